@@ -1,0 +1,1 @@
+"""Blocking Python clients for the catalog, file and control-plane services."""

@@ -1,0 +1,44 @@
+// Process-wide once-cells for the Python layer.
+//
+// A thread that has to wait for another thread's initialiser detaches from
+// the interpreter first, so it can never deadlock against an initialiser that
+// needs the interpreter; the initialiser itself runs attached. Errors are
+// CPython's: a failed initialiser returns Unexpected with the exception set.
+#pragma once
+
+#include <Python.h>
+
+#include <expected>
+
+#include "platform/runtime/once_cell.hpp"
+
+namespace qb::py {
+
+// The error of a call that left a Python exception set in the thread state.
+struct PyErrSet {};
+template <class T>
+using PyResult = std::expected<T, PyErrSet>;
+inline constexpr auto kPyErr = std::unexpected(PyErrSet{});
+
+// Detaches while the cell blocks and re-attaches afterwards.
+class DetachGate {
+ public:
+  void leave() noexcept { saved_ = PyEval_SaveThread(); }
+  void enter() noexcept { PyEval_RestoreThread(saved_); }
+
+ private:
+  PyThreadState* saved_ = nullptr;
+};
+
+// A cell whose value is filled while attached. `init` returns PyResult<T>.
+template <class T>
+class PyOnceCell : public OnceCell<T> {
+ public:
+  template <class Init>
+  PyResult<const T*> get_or_try_init(Init&& init) {
+    if (const T* v = this->get()) return v;
+    return OnceCell<T>::get_or_try_init(std::forward<Init>(init), DetachGate{});
+  }
+};
+
+}  // namespace qb::py

@@ -1,0 +1,83 @@
+"""Start-up of the extension: the umbrella module and the three client modules."""
+import importlib
+import os
+import sys
+import textwrap
+
+from conftest import run_python
+
+CLIENT_MODULES = ["file_service_client_py", "quillbrook_control_plane_client_py", "uc_client_py"]
+
+
+def test_umbrella_adds_the_client_modules_without_registering_them():
+    import quillbrook_sdk.quillbrook_client_py as umbrella
+
+    assert umbrella.__all__ == CLIENT_MODULES
+    assert umbrella.__doc__ == ""
+    for name in CLIENT_MODULES:
+        sub = getattr(umbrella, name)
+        assert sub.__name__ == name
+        assert name not in sys.modules
+    assert umbrella.uc_client_py.__doc__ == (
+        "Standalone extension module and embeddable low-level UC surface.")
+    assert umbrella.file_service_client_py.__doc__ == ""
+
+
+def test_reimporting_the_umbrella_reuses_the_submodules():
+    import quillbrook_sdk.quillbrook_client_py as first
+
+    del sys.modules["quillbrook_sdk.quillbrook_client_py"]
+    second = importlib.import_module("quillbrook_sdk.quillbrook_client_py")
+    assert second is not first
+    for name in CLIENT_MODULES:
+        assert getattr(second, name) is getattr(first, name)
+
+
+def standalone_dir(tmp_path, extension_path):
+    """A folder where the extension file stands under each client module's bare name."""
+    suffix = extension_path.name.removeprefix("quillbrook_client_py")
+    for name in CLIENT_MODULES:
+        (tmp_path / (name + suffix)).symlink_to(extension_path)
+    return tmp_path
+
+
+def test_each_client_module_imports_by_itself(tmp_path, extension_path):
+    folder = standalone_dir(tmp_path, extension_path)
+    code = textwrap.dedent(f"""
+        import sys
+        for name in {CLIENT_MODULES!r}:
+            module = __import__(name)
+            assert module.__name__ == name, module
+            assert sys.modules[name] is module
+        import uc_client_py
+        print(uc_client_py.__doc__)
+    """)
+    done = run_python(code, cwd=folder, env={"PYTHONPATH": str(folder)})
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "Standalone extension module and embeddable low-level UC surface.\n"
+
+
+def test_a_second_interpreter_is_refused_and_the_first_keeps_working(tmp_path, extension_path):
+    folder = standalone_dir(tmp_path, extension_path)
+    # Isolated interpreters are refused by CPython itself; legacy ones (sharing
+    # the main interpreter's GIL) must be refused by the extension.
+    code = textwrap.dedent("""
+        import _interpreters
+        import quillbrook_sdk.quillbrook_client_py as umbrella
+        for kind in ["isolated", "legacy"]:
+            for target in ["quillbrook_sdk.quillbrook_client_py", "uc_client_py"]:
+                interp = _interpreters.create(kind)
+                try:
+                    failure = _interpreters.exec(interp, f"import {target}")
+                finally:
+                    _interpreters.destroy(interp)
+                print(kind, target, failure.type.__name__ if failure else "imported", failure and failure.msg)
+        print(umbrella.uc_client_py.__name__)
+    """)
+    done = run_python(code, env={"PYTHONPATH": f"{folder}:{os.environ['PYTHONPATH']}"})
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[-1] == "uc_client_py"
+    for line in lines[:-1]:
+        assert " ImportError " in line and "subinterpreters" in line, line
+    assert len(lines) == 5

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Configures and builds into BUILD_DIR (run inside the root by ./dev).
+#   tools/build.sh build            default build, both ABIs
+#   tools/build.sh build-asan --sanitize   ASan+UBSan
+#   tools/build.sh build-tsan --tsan       ThreadSanitizer (native tests only)
+set -eu
+dir=$1; shift
+sanitize=""
+for arg in "$@"; do
+    case "$arg" in
+        --sanitize) sanitize=address ;;
+        --tsan) sanitize=thread ;;
+    esac
+done
+export CCACHE_DIR="${CCACHE_DIR:-/var/cache/quillbrook/ccache}"
+if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQB_SANITIZE="$sanitize" >/dev/null
+fi
+cmake --build "$dir" -j"$(nproc)"

@@ -1,0 +1,21 @@
+#!/bin/sh
+# Builds into BUILD_DIR, then runs the native tests (ctest) and the Python
+# tests (pytest). Fails on any failure and on a run that executed no test.
+set -eu
+dir=$1; shift
+tools/build.sh "$dir" "$@"
+
+status=0
+ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$(nproc)" || status=1
+
+pytest_env=""
+case " $* " in
+    *" --sanitize "*)
+        # The interpreter is not instrumented: preload the runtimes, and leave
+        # CPython's own allocations out of leak checking.
+        pytest_env="LD_PRELOAD=$(g++ -print-file-name=libasan.so):$(g++ -print-file-name=libubsan.so) ASAN_OPTIONS=detect_leaks=0"
+        ;;
+esac
+env $pytest_env PYTHONPATH="$PWD/$dir/python" QB_BUILD_DIR="$PWD/$dir" \
+    python3.14 -m pytest -q -p no:cacheprovider tests/python || status=1
+exit $status
