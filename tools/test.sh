@@ -8,6 +8,9 @@ tools/build.sh "$dir" "$@"
 status=0
 ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$(nproc)" || status=1
 
+# The interpreter cannot run under ThreadSanitizer: the TSan build is native only.
+case " $* " in *" --tsan "*) exit $status ;; esac
+
 pytest_env=""
 case " $* " in
     *" --sanitize "*)
