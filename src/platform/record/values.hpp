@@ -1,0 +1,68 @@
+// The value types that records are made of, beyond the standard ones.
+//
+// A record is a plain struct whose members are: std::string, Bytes, bool,
+// the fixed-width integers, double, float, an open enum (OpenEnum), another
+// record (through std::optional, or Box where the type is recursive),
+// std::vector of any of these, Map of string to any of these, a oneof
+// (std::variant whose first alternative is std::monostate) and, for records
+// with a binary form, a store of unknown fields. Value semantics throughout:
+// copying a record copies everything, == compares everything.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace qb::rec {
+
+// Binary data (protobuf `bytes`): kept apart from std::string so that every
+// layer can tell text from data by type alone.
+struct Bytes {
+  std::string data;
+  friend bool operator==(const Bytes&, const Bytes&) = default;
+};
+
+// Maps in records have unique string keys and no defined order.
+template <class V>
+using Map = std::unordered_map<std::string, V>;
+
+// A 32-bit enum value that also keeps numbers its enum does not name, so that
+// they survive a read followed by a write. `E` is a tag type with an
+// EnumInfo specialisation (enum_info.hpp).
+template <class E>
+struct OpenEnum {
+  std::int32_t value = 0;
+  friend bool operator==(const OpenEnum&, const OpenEnum&) = default;
+};
+
+// An owned, deep-copied value on the heap, for record members whose type is
+// not complete where the member is declared (recursive records). Always holds
+// a value; wrap it in std::optional for an optional member.
+template <class T>
+class Box {
+ public:
+  Box() : p_(std::make_unique<T>()) {}
+  Box(T value) : p_(std::make_unique<T>(std::move(value))) {}  // NOLINT: implicit by design
+  Box(const Box& o) : p_(std::make_unique<T>(*o.p_)) {}
+  Box(Box&&) noexcept = default;
+  Box& operator=(const Box& o) {
+    if (this != &o) *p_ = *o.p_;
+    return *this;
+  }
+  Box& operator=(Box&&) noexcept = default;
+
+  T& operator*() noexcept { return *p_; }
+  const T& operator*() const noexcept { return *p_; }
+  T* operator->() noexcept { return p_.get(); }
+  const T* operator->() const noexcept { return p_.get(); }
+  friend bool operator==(const Box& a, const Box& b) { return *a.p_ == *b.p_; }
+
+ private:
+  std::unique_ptr<T> p_;  // never null, except after a move
+};
+
+}  // namespace qb::rec
