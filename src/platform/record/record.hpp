@@ -104,6 +104,7 @@ constexpr auto oneof(std::string_view name, std::variant<std::monostate, A...> R
 struct RecordFlags {
   bool json_array_form = true;         // the record may also be read from a JSON array
   bool json_duplicate_last_wins = false;  // a repeated key replaces instead of failing
+  bool json_array_all_fields = false;  // the array form must give every field, not just a prefix
 };
 
 // Specialised once per record type (see the example above).

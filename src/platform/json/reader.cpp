@@ -1,0 +1,483 @@
+// The pull reader: strings, numbers, literals, structure, skipping, errors.
+#include "platform/json/reader.hpp"
+
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+namespace qb::json {
+
+namespace {
+
+constexpr const char* kControlCharacter =
+    "control character (\\u0000-\\u001F) found while parsing a string";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the well-formed UTF-8 sequence at `p` (lead byte >= 0x80),
+// or 0 when it is not one (overlong forms, surrogates and values above
+// U+10FFFF included).
+std::size_t utf8_sequence(const char* p, const char* end) {
+  auto at = [&](std::size_t k) -> unsigned {
+    return p + k < end ? static_cast<unsigned char>(p[k]) : 0u;
+  };
+  auto cont = [&](std::size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
+    unsigned c = at(k);
+    return c >= lo && c <= hi;
+  };
+  unsigned c = at(0);
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+  if (c >= 0xE1 && c <= 0xEF) return cont(1) && cont(2) ? 3 : 0;
+  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+  return 0;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Whether a number that std::from_chars found out of range is too large (as
+// opposed to too small, which reads as zero). [p, end) is a valid JSON number.
+bool overflows(const char* p, const char* end) {
+  if (*p == '-') ++p;
+  long long magnitude = 0;  // decimal exponent of the first significant digit
+  bool found = false;
+  long long position = 0;   // digits before the point seen so far
+  for (; p < end && *p != 'e' && *p != 'E'; ++p) {
+    if (*p == '.') {
+      position = 0;
+      for (++p; p < end && is_digit(*p); ++p) {
+        --position;
+        if (!found && *p != '0') {
+          found = true;
+          magnitude = position;
+        }
+      }
+      break;
+    }
+    if (found) {
+      ++magnitude;
+    } else if (*p != '0') {
+      found = true;
+      magnitude = 0;
+    }
+  }
+  long long exponent = 0;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    for (; p < end; ++p) exponent = std::min(exponent * 10 + (*p - '0'), 1'000'000'000LL);
+    if (negative) exponent = -exponent;
+  }
+  return found && magnitude + exponent > 0;
+}
+
+}  // namespace
+
+std::string Number::describe() const {
+  switch (kind) {
+    case Kind::Unsigned: return describe_unsigned(u);
+    case Kind::Negative: return describe_signed(i);
+    case Kind::Float: break;
+  }
+  return describe_float(f);
+}
+
+bool Reader::fail_at(const char* at, std::string message) {
+  std::size_t line = 1;
+  const char* line_start = begin_;
+  for (const char* q = begin_; q < at;) {
+    const void* nl = std::memchr(q, '\n', static_cast<std::size_t>(at - q));
+    if (nl == nullptr) break;
+    ++line;
+    q = static_cast<const char*>(nl) + 1;
+    line_start = q;
+  }
+  error_ = Error{std::move(message), Position{line, static_cast<std::size_t>(at - line_start)}};
+  return false;
+}
+
+bool Reader::fail_peek(std::string message) {
+  return fail_at(p_ < end_ ? p_ + 1 : end_, std::move(message));
+}
+
+bool Reader::fail(std::string message) { return fail_at(p_, std::move(message)); }
+
+bool Reader::type_error(std::string_view found, Expected expected) {
+  return fail(invalid_type_message(found, expected));
+}
+
+bool Reader::value_error(std::string_view found, Expected expected) {
+  return fail(invalid_value_message(found, expected));
+}
+
+bool Reader::invalid_type(Expected expected) {
+  std::string found;
+  switch (peek()) {
+    case Token::Error: return false;
+    case Token::Null:
+      if (!null()) return false;
+      found = "null";
+      break;
+    case Token::True:
+    case Token::False: {
+      bool b = false;
+      if (!boolean(b)) return false;
+      found = b ? "boolean `true`" : "boolean `false`";
+      break;
+    }
+    case Token::Number: {
+      Number n;
+      if (!number(n)) return false;
+      found = n.describe();
+      break;
+    }
+    case Token::String: {
+      std::string_view text;
+      if (!string(text)) return false;
+      found = describe_string(text);
+      break;
+    }
+    case Token::Array:
+    case Token::Object:
+      // The bracket is judged as if entered: the nesting budget comes first.
+      if (budget_ == 1) return fail_peek("recursion limit exceeded");
+      return fail_peek(invalid_type_message(*p_ == '[' ? "sequence" : "map", expected));
+  }
+  return fail(invalid_type_message(found, expected));
+}
+
+bool Reader::literal(const char* word, std::size_t size) {
+  ++p_;  // the first letter was peeked
+  for (std::size_t k = 1; k < size; ++k) {
+    if (p_ == end_) return fail_at(end_, "EOF while parsing a value");
+    if (*p_++ != word[k]) return fail_at(p_, "expected ident");
+  }
+  return true;
+}
+
+template <bool Convert>
+bool Reader::scan_number(Number* out) {
+  const char* start = p_;
+  bool negative = *p_ == '-';
+  if (negative) {
+    ++p_;
+    if (p_ == end_) return fail_at(end_, "EOF while parsing a value");
+  }
+  char first = *p_++;
+  std::uint64_t value = 0;
+  bool is_float = false;
+  if (first == '0') {
+    if (p_ < end_ && is_digit(*p_)) return fail_peek("invalid number");
+  } else if (first >= '1' && first <= '9') {
+    value = static_cast<std::uint64_t>(first - '0');
+    constexpr std::uint64_t kLimit = 1844674407370955161u;  // (2^64 - 1) / 10
+    for (; p_ < end_ && is_digit(*p_); ++p_) {
+      auto digit = static_cast<std::uint64_t>(*p_ - '0');
+      if (value > kLimit || (value == kLimit && digit > 5)) is_float = true;  // beyond 64 bits
+      value = value * 10 + digit;
+    }
+  } else {
+    return fail_at(p_, "invalid number");
+  }
+  if (p_ < end_ && *p_ == '.') {
+    ++p_;
+    if (p_ == end_) return fail_at(end_, "EOF while parsing a value");
+    if (!is_digit(*p_)) return fail_peek("invalid number");
+    while (p_ < end_ && is_digit(*p_)) ++p_;
+    is_float = true;
+  }
+  if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+    ++p_;
+    if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+    if (p_ == end_) return fail_at(end_, "EOF while parsing a value");
+    if (!is_digit(*p_++)) return fail_at(p_, "invalid number");
+    while (p_ < end_ && is_digit(*p_)) ++p_;
+    is_float = true;
+  }
+  if constexpr (Convert) {
+    if (!is_float) {
+      if (!negative) {
+        out->kind = Number::Kind::Unsigned;
+        out->u = value;
+        return true;
+      }
+      if (value != 0 && value <= (std::uint64_t{1} << 63)) {
+        out->kind = Number::Kind::Negative;
+        out->i = static_cast<std::int64_t>(~value + 1);
+        return true;
+      }
+    }
+    return parse_float(start, negative, *out);
+  }
+  return true;
+}
+
+bool Reader::parse_float(const char* start, bool negative, Number& out) {
+  out.kind = Number::Kind::Float;
+  auto [end, ec] = std::from_chars(start, p_, out.f);
+  if (ec == std::errc::result_out_of_range) {
+    if (overflows(start, p_)) return fail("number out of range");
+    out.f = negative ? -0.0 : 0.0;
+  }
+  return true;
+}
+
+template <bool Build>
+bool Reader::scan_string(std::string_view* out) {
+  ++p_;  // the opening quote
+  const char* start = p_;
+  bool escaped = false;
+  bool bad_utf8 = false;
+  for (;;) {
+    const char* run = p_;
+    while (p_ < end_ && detail::kPlainStringByte[static_cast<unsigned char>(*p_)]) ++p_;
+    if (Build && escaped) scratch_.append(run, p_);
+    if (p_ == end_) return fail_at(end_, "EOF while parsing a string");
+    auto c = static_cast<unsigned char>(*p_);
+    if (c == '"') {
+      const char* close = p_++;
+      // Like the other string faults, bad UTF-8 is judged once the string is read.
+      if (bad_utf8) return fail_at(p_, "invalid unicode code point");
+      if constexpr (Build) {
+        *out = escaped ? std::string_view(scratch_) : std::string_view(start, close);
+      }
+      return true;
+    }
+    if (c == '\\') {
+      if (Build && !escaped) {
+        scratch_.assign(start, p_);
+        escaped = true;
+      }
+      if (!escape<Build>()) return false;
+      continue;
+    }
+    if (c < 0x20) {
+      ++p_;
+      return fail_at(p_, kControlCharacter);
+    }
+    std::size_t n = utf8_sequence(p_, end_);
+    if (n == 0) {
+      bad_utf8 = true;
+      n = 1;
+    }
+    if (Build && escaped) scratch_.append(p_, n);
+    p_ += n;
+  }
+}
+
+bool Reader::hex4(std::uint32_t& out) {
+  if (end_ - p_ < 4) {
+    p_ = end_;
+    return fail_at(end_, "EOF while parsing a string");
+  }
+  out = 0;
+  bool ok = true;
+  for (int k = 0; k < 4; ++k) {
+    int h = hex_value(p_[k]);
+    ok = ok && h >= 0;
+    out = out << 4 | static_cast<std::uint32_t>(h & 0xF);
+  }
+  p_ += 4;
+  return ok || fail_at(p_, "invalid escape");
+}
+
+// At a backslash inside a string. When skipping, a \u escape only needs its
+// four hex digits: a lone surrogate is well-formed JSON, it just cannot
+// become UTF-8 text, which only a string that is read must be.
+template <bool Build>
+bool Reader::escape() {
+  ++p_;
+  if (p_ == end_) return fail_at(end_, "EOF while parsing a string");
+  char plain = 0;
+  switch (*p_++) {
+    case '"': plain = '"'; break;
+    case '\\': plain = '\\'; break;
+    case '/': plain = '/'; break;
+    case 'b': plain = '\b'; break;
+    case 'f': plain = '\f'; break;
+    case 'n': plain = '\n'; break;
+    case 'r': plain = '\r'; break;
+    case 't': plain = '\t'; break;
+    case 'u': {
+      std::uint32_t unit = 0;
+      if (!hex4(unit)) return false;
+      if constexpr (Build) {
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("lone leading surrogate in hex escape");
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+          for (char expected : {'\\', 'u'}) {
+            if (p_ == end_) return fail_at(end_, "EOF while parsing a string");
+            if (*p_++ != expected) return fail("unexpected end of hex escape");
+          }
+          std::uint32_t low = 0;
+          if (!hex4(low)) return false;
+          if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
+          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        }
+        append_utf8(scratch_, unit);
+      }
+      return true;
+    }
+    default: return fail("invalid escape");
+  }
+  if constexpr (Build) scratch_ += plain;
+  return true;
+}
+
+template bool Reader::scan_string<true>(std::string_view*);
+template bool Reader::scan_number<true>(Number*);
+
+Next Reader::next_element(bool& first) {
+  skip_whitespace();
+  if (p_ == end_) return fail_peek("EOF while parsing a list"), Next::Error;
+  if (*p_ == ']') {
+    ++p_;
+    ++budget_;
+    return Next::End;
+  }
+  if (first) {
+    first = false;
+    return Next::Item;
+  }
+  if (*p_ != ',') return fail_peek("expected `,` or `]`"), Next::Error;
+  ++p_;
+  skip_whitespace();
+  if (p_ == end_) return fail_peek("EOF while parsing a value"), Next::Error;
+  if (*p_ == ']') return fail_peek("trailing comma"), Next::Error;
+  return Next::Item;
+}
+
+bool Reader::end_array_form() {
+  skip_whitespace();
+  if (p_ == end_) return fail_peek("EOF while parsing a list");
+  if (*p_ == ']') {
+    ++p_;
+    ++budget_;
+    return true;
+  }
+  if (*p_ == ',') {
+    ++p_;
+    skip_whitespace();
+    if (p_ < end_ && *p_ == ']') return fail_peek("trailing comma");
+  }
+  return fail_peek("trailing characters");
+}
+
+Next Reader::next_key(bool& first, std::string_view& key) {
+  skip_whitespace();
+  if (p_ == end_) return fail_peek("EOF while parsing an object"), Next::Error;
+  if (*p_ == '}') {
+    ++p_;
+    ++budget_;
+    return Next::End;
+  }
+  if (!first) {
+    if (*p_ != ',') return fail_peek("expected `,` or `}`"), Next::Error;
+    ++p_;
+    skip_whitespace();
+    if (p_ == end_) return fail_peek("EOF while parsing a value"), Next::Error;
+    if (*p_ == '}') return fail_peek("trailing comma"), Next::Error;
+  }
+  first = false;
+  if (*p_ != '"') return fail_peek("key must be a string"), Next::Error;
+  return scan_string<true>(&key) ? Next::Item : Next::Error;
+}
+
+bool Reader::skip_key() {
+  if (*p_ != '"') return fail_peek("key must be a string");
+  return scan_string<false>(nullptr) && colon();
+}
+
+bool Reader::skip_scalar() {
+  switch (*p_) {
+    case '"': return scan_string<false>(nullptr);
+    case 'n': return null();
+    case 't': return literal("true", 4);
+    case 'f': return literal("false", 5);
+    default: return scan_number<false>(nullptr);
+  }
+}
+
+bool Reader::skip_value() {
+  std::size_t depth = 0;  // containers open inside the skipped value
+  skip_stack_.clear();
+  auto object_at = [&](std::size_t level) { return (skip_stack_[level / 64] >> (level % 64)) & 1; };
+  for (;;) {
+    // A value starts here.
+    Token token = peek();
+    if (token == Token::Error) return false;
+    bool value_done = true;
+    if (token == Token::Array || token == Token::Object) {
+      bool object = token == Token::Object;
+      ++p_;
+      if (depth / 64 >= skip_stack_.size()) skip_stack_.push_back(0);
+      std::uint64_t bit = std::uint64_t{1} << (depth % 64);
+      skip_stack_[depth / 64] = object ? skip_stack_[depth / 64] | bit : skip_stack_[depth / 64] & ~bit;
+      ++depth;
+      skip_whitespace();
+      if (p_ == end_) return fail_peek(object ? "EOF while parsing an object" : "EOF while parsing a list");
+      if (*p_ == (object ? '}' : ']')) {
+        ++p_;
+        --depth;
+      } else {
+        if (object && !skip_key()) return false;
+        value_done = false;
+      }
+    } else if (!skip_scalar()) {
+      return false;
+    }
+    // After a value: close what ends here, then step to the next value.
+    while (value_done) {
+      if (depth == 0) return true;
+      bool object = object_at(depth - 1);
+      char close = object ? '}' : ']';
+      skip_whitespace();
+      if (p_ == end_) return fail_peek(object ? "EOF while parsing an object" : "EOF while parsing a list");
+      if (*p_ == close) {
+        ++p_;
+        --depth;
+        continue;
+      }
+      if (*p_ != ',') return fail_peek(object ? "expected `,` or `}`" : "expected `,` or `]`");
+      ++p_;
+      skip_whitespace();
+      if (p_ == end_) return fail_peek("EOF while parsing a value");
+      if (*p_ == close) return fail_peek("trailing comma");
+      if (object && !skip_key()) return false;
+      value_done = false;
+    }
+  }
+}
+
+bool Reader::finish() {
+  skip_whitespace();
+  return p_ == end_ || fail_peek("trailing characters");
+}
+
+}  // namespace qb::json

@@ -1,0 +1,159 @@
+// Compact JSON writing primitives.
+#include "platform/json/writer.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "platform/json/rfc3339.hpp"
+#include "platform/json/shortest.hpp"
+#include "platform/json/text_shim.hpp"
+
+namespace qb::json {
+
+namespace {
+
+constexpr std::string_view kNonFinite =
+    "Value.number_value must be finite; NaN and Infinity are not valid JSON numbers";
+
+// Bytes that a JSON string cannot hold as they are.
+constexpr auto kNeedsEscape = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = true;
+  t['"'] = t['\\'] = true;
+  return t;
+}();
+
+}  // namespace
+
+void append_string(std::string& out, std::string_view text) {
+  out.push_back('"');
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const char* run = p;
+    while (p < end && !kNeedsEscape[static_cast<unsigned char>(*p)]) ++p;
+    out.append(run, p);
+    if (p == end) break;
+    auto c = static_cast<unsigned char>(*p++);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        out.append(escaped, sizeof escaped);
+      }
+    }
+  }
+  out.push_back('"');
+}
+
+std::expected<void, Error> append_number(std::string& out, double value) {
+  if (!std::isfinite(value)) return std::unexpected(Error{std::string(kNonFinite), std::nullopt});
+  ShortestDecimal d = shortest_decimal(value);
+  if (d.negative) out.push_back('-');
+  if (value == 0) {
+    out += "0.0";
+  } else if (d.exponent >= -5 && d.exponent <= 15) {
+    if (d.exponent < 0) {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
+      out.append(d.digits, static_cast<std::size_t>(d.count));
+    } else {
+      int integer_digits = d.exponent + 1;
+      for (int i = 0; i < integer_digits; ++i) out.push_back(i < d.count ? d.digits[i] : '0');
+      out.push_back('.');
+      if (d.count > integer_digits) {
+        out.append(d.digits + integer_digits, static_cast<std::size_t>(d.count - integer_digits));
+      } else {
+        out.push_back('0');
+      }
+    }
+  } else {
+    out.push_back(d.digits[0]);
+    if (d.count > 1) {
+      out.push_back('.');
+      out.append(d.digits + 1, static_cast<std::size_t>(d.count - 1));
+    }
+    out.push_back('e');
+    out.push_back(d.exponent < 0 ? '-' : '+');
+    append_integer(out, d.exponent < 0 ? -d.exponent : d.exponent);
+  }
+  return {};
+}
+
+void append_integer(std::string& out, std::int64_t value) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, end);
+}
+
+void append_unsigned(std::string& out, std::uint64_t value) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, end);
+}
+
+void append_base64(std::string& out, std::string_view data) {
+  out.push_back('"');
+  detail::append_base64(out, data);
+  out.push_back('"');
+}
+
+std::expected<void, Error> append_timestamp(std::string& out, const rec::Timestamp& value) {
+  out.push_back('"');
+  if (auto written = append_rfc3339(out, value); !written) {
+    return std::unexpected(Error{std::move(written.error()), std::nullopt});
+  }
+  out.push_back('"');
+  return {};
+}
+
+std::expected<void, Error> append_value(std::string& out, const rec::Value& value) {
+  struct Visitor {
+    std::string& out;
+    std::expected<void, Error> operator()(std::monostate) const { return null(); }
+    std::expected<void, Error> operator()(rec::OpenEnum<rec::NullValue>) const { return null(); }
+    std::expected<void, Error> operator()(double number) const { return append_number(out, number); }
+    std::expected<void, Error> operator()(const std::string& text) const {
+      append_string(out, text);
+      return {};
+    }
+    std::expected<void, Error> operator()(bool flag) const {
+      out += flag ? "true" : "false";
+      return {};
+    }
+    std::expected<void, Error> operator()(const rec::Box<rec::Struct>& object) const {
+      ObjectWriter writer(out);
+      for (const auto& [key, member] : object->fields) {
+        writer.key(key);
+        if (auto written = append_value(out, member); !written) return written;
+      }
+      writer.close();
+      return {};
+    }
+    std::expected<void, Error> operator()(const rec::Box<rec::ListValue>& list) const {
+      out.push_back('[');
+      bool first = true;
+      for (const rec::Value& item : list->values) {
+        if (!first) out.push_back(',');
+        first = false;
+        if (auto written = append_value(out, item); !written) return written;
+      }
+      out.push_back(']');
+      return {};
+    }
+    std::expected<void, Error> null() const {
+      out += "null";
+      return {};
+    }
+  };
+  return std::visit(Visitor{out}, value.kind);
+}
+
+}  // namespace qb::json
