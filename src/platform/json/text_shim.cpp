@@ -55,7 +55,7 @@ std::expected<std::string, std::string> decode_with(std::string_view text,
 
 }  // namespace
 
-void append_base64(std::string& out, std::string_view data) {
+void encode_base64(std::string& out, std::string_view data) {
   std::size_t i = 0;
   auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(data[k])); };
   for (; i + 3 <= data.size(); i += 3) {

@@ -9,7 +9,7 @@
 namespace qb::json::detail {
 
 // Standard alphabet with padding.
-void append_base64(std::string& out, std::string_view data);
+void encode_base64(std::string& out, std::string_view data);
 // Standard alphabet, then URL-safe; padding optional; the error text of the
 // standard attempt when both fail.
 std::expected<std::string, std::string> decode_base64(std::string_view text);

@@ -101,7 +101,7 @@ void append_unsigned(std::string& out, std::uint64_t value) {
 
 void append_base64(std::string& out, std::string_view data) {
   out.push_back('"');
-  detail::append_base64(out, data);
+  detail::encode_base64(out, data);
   out.push_back('"');
 }
 
