@@ -135,11 +135,13 @@ Verdict relative_failure(std::string_view s, std::size_t pos, bool special) {
 }  // namespace
 
 Verdict host_failure(std::string_view host, bool special) {
+  // A bracketed host is an IPv6 address or nothing.
+  if (host.starts_with('[') && !host.ends_with(']')) return Kind::InvalidIpv6Address;
   if (host.starts_with('[') || !special) {
     // The host alone, in a URL of the same kind: it holds none of the
-    // characters that end a host, so the parser judges just the host. A
-    // bracketed host is an IPv6 address or nothing; an opaque host fails
-    // only on a forbidden host code point.
+    // characters that end a host (a ":" only inside the brackets), so the
+    // parser judges just the host. An opaque host fails only on a
+    // forbidden host code point.
     if (ada::can_parse(std::string(special ? "http://" : "foo://") + std::string(host) + "/")) {
       return std::nullopt;
     }

@@ -65,6 +65,7 @@ TEST(UrlFailure, ParseGivesTheFailingStepsReason) {
       {"http://[1:2:3:4:5:6:7:8:9]/", kIpv6},
       {"foo://[1:2:3]/", kIpv6},
       {"file://[/", kIpv6},
+      {"file:\\\\[::1]:80/", kIpv6},  // a file host has no port: the bracket stays open
       {"http://a<b/", kDomainChar},
       {"http://a b/", kDomainChar},
       {"http://a%25b/", kDomainChar},
