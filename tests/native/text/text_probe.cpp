@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,28 +28,12 @@
 #include "platform/text/unicode_tables.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/text/uuid.hpp"
+#include "text/probe_io.hpp"
 
 namespace {
 
-std::string unhex(const std::string& hex) {
-  if (hex == "-") return {};
-  std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return out;
-}
-
-std::string hex(std::string_view bytes) {
-  if (bytes.empty()) return "-";
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 0xF];
-  }
-  return out;
-}
+using qb::probe::hex;
+using qb::probe::unhex;
 
 template <class Bits>
 Bits parse_bits(const std::string& text) {
@@ -128,14 +111,4 @@ void run(const std::string& op, const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main() {
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    std::istringstream words(line);
-    std::string op, word;
-    std::vector<std::string> args;
-    words >> op;
-    while (words >> word) args.push_back(word);
-    run(op, args);
-  }
-}
+int main() { return qb::probe::serve(run); }

@@ -12,35 +12,18 @@
 // FOUND is 1 when the failure's reason was seen in a step of the standard
 // and 0 when the layer had to fall back on a default reason.
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/url/failure.hpp"
 #include "platform/url/path.hpp"
 #include "platform/url/url.hpp"
+#include "text/probe_io.hpp"
 
 namespace {
 
-std::string unhex(const std::string& hex) {
-  if (hex == "-") return {};
-  std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return out;
-}
-
-std::string hex(std::string_view bytes) {
-  if (bytes.empty()) return "-";
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 0xF];
-  }
-  return out;
-}
+using qb::probe::hex;
+using qb::probe::unhex;
 
 void print(const std::expected<qb::url::Url, qb::url::UrlError>& result, bool found) {
   if (result) {
@@ -87,15 +70,4 @@ void run(const std::string& op, const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main() {
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    std::istringstream words(line);
-    std::string op, word;
-    std::vector<std::string> args;
-    words >> op;
-    while (words >> word) args.push_back(word);
-    run(op, args);
-    std::cout.flush();
-  }
-}
+int main() { return qb::probe::serve(run); }
