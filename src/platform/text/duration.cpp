@@ -48,4 +48,10 @@ std::string duration_text(std::chrono::nanoseconds duration) {
   return out;
 }
 
+float seconds_as_f32(std::chrono::nanoseconds duration) {
+  const auto count = static_cast<std::uint64_t>(duration.count());
+  return static_cast<float>(count / 1'000'000'000) +
+         static_cast<float>(count % 1'000'000'000) / 1'000'000'000.0f;
+}
+
 }  // namespace qb::text

@@ -13,4 +13,10 @@ namespace qb::text {
 // A negative duration prints as its magnitude after "-".
 std::string duration_text(std::chrono::nanoseconds duration);
 
+// The duration in seconds as a 32-bit float, computed in 32 bits as whole
+// seconds plus nanoseconds divided by 10^9 (the pause that retry log events
+// print with float_plain_text: 100 ms gives 0.1). Requires a non-negative
+// duration.
+float seconds_as_f32(std::chrono::nanoseconds duration);
+
 }  // namespace qb::text

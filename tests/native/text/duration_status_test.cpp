@@ -41,6 +41,13 @@ TEST(DurationText, LargestUnitWithTrailingZerosDropped) {
             "-9223372036.854775808s");
 }
 
+TEST(DurationText, PauseAsSinglePrecisionSeconds) {
+  EXPECT_EQ(qb::text::seconds_as_f32(100ms), 0.1f);
+  EXPECT_EQ(qb::text::seconds_as_f32(1500ms), 1.5f);
+  EXPECT_EQ(qb::text::seconds_as_f32(15s), 15.0f);
+  EXPECT_EQ(qb::text::seconds_as_f32(0ns), 0.0f);
+}
+
 TEST(StatusText, ReasonPhraseOrUnknown) {
   EXPECT_EQ(status_text(404), "404 Not Found");
   EXPECT_EQ(status_text(503), "503 Service Unavailable");
