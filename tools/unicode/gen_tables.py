@@ -119,8 +119,10 @@ struct Range {{
   char32_t first, last;
 }};
 
+// clang-format off
 {table("kNotPrintable", ranges(not_printable))}
-{table("kGraphemeExtend", ranges(grapheme_extend))}
+{table("kGraphemeExtend", ranges(grapheme_extend))}// clang-format on
+
 bool in_table(std::span<const Range> table, char32_t cp) noexcept {{
   const auto it = std::ranges::lower_bound(table, cp, {{}}, &Range::last);
   return it != table.end() && it->first <= cp;

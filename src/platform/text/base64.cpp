@@ -36,7 +36,8 @@ std::expected<std::string, Error> decode_with(std::string_view text, const Decod
     }
   }
   const std::size_t tail = data_end % 4;
-  if (tail == 1) return std::unexpected(Error{std::format("Invalid input length: {}", text.size())});
+  if (tail == 1)
+    return std::unexpected(Error{std::format("Invalid input length: {}", text.size())});
   const std::size_t padding = text.size() - data_end;
   if (padding != 0 && (tail == 0 || padding != 4 - tail)) {
     return std::unexpected(Error{"Invalid padding"});
@@ -65,7 +66,9 @@ std::string base64_encode(std::string_view bytes) {
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;
-  auto at = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])); };
+  auto at = [&](std::size_t k) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k]));
+  };
   for (; i + 3 <= bytes.size(); i += 3) {
     const std::uint32_t v = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
     for (int shift = 18; shift >= 0; shift -= 6) out += kStandard[(v >> shift) & 0x3F];

@@ -22,12 +22,23 @@ void append_unicode_escape(std::string& out, char32_t cp) {
 // needs a backslash.
 void append_escaped(std::string& out, char32_t cp, char quote) {
   switch (cp) {
-    case U'\\': out += "\\\\"; return;
-    case U'\t': out += "\\t"; return;
-    case U'\r': out += "\\r"; return;
-    case U'\n': out += "\\n"; return;
-    case U'\0': out += "\\0"; return;
-    default: break;
+    case U'\\':
+      out += "\\\\";
+      return;
+    case U'\t':
+      out += "\\t";
+      return;
+    case U'\r':
+      out += "\\r";
+      return;
+    case U'\n':
+      out += "\\n";
+      return;
+    case U'\0':
+      out += "\\0";
+      return;
+    default:
+      break;
   }
   if (cp == static_cast<char32_t>(quote)) {
     out += '\\';

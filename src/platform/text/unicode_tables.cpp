@@ -15,6 +15,7 @@ struct Range {
   char32_t first, last;
 };
 
+// clang-format off
 constexpr Range kNotPrintable[] = {
     {0x0000, 0x001F},
     {0x007F, 0x00A0},
@@ -1145,6 +1146,7 @@ constexpr Range kGraphemeExtend[] = {
     {0xE0020, 0xE007F},
     {0xE0100, 0xE01EF},
 };
+// clang-format on
 
 bool in_table(std::span<const Range> table, char32_t cp) noexcept {
   const auto it = std::ranges::lower_bound(table, cp, {}, &Range::last);

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 
+#include "platform/text/hex.hpp"
 #include "platform/text/percent.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -23,7 +23,8 @@ constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 constexpr bool is_slash(char c) noexcept { return c == '/' || c == '\\'; }
 
 bool is_special(std::string_view scheme) {
-  constexpr std::array<std::string_view, 6> kSpecial = {"ftp", "file", "http", "https", "ws", "wss"};
+  constexpr std::array<std::string_view, 6> kSpecial = {"ftp",   "file", "http",
+                                                        "https", "ws",   "wss"};
   return std::ranges::find(kSpecial, scheme) != kSpecial.end();
 }
 
@@ -50,7 +51,7 @@ bool ends_in_a_number(std::string_view domain) {
   if (last.empty()) return false;
   if (std::ranges::all_of(last, is_digit)) return true;
   if (last.size() >= 2 && last[0] == '0' && (last[1] | 0x20) == 'x') {
-    return std::ranges::all_of(last.substr(2), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    return std::ranges::all_of(last.substr(2), [](char c) { return qb::text::hex_value(c) >= 0; });
   }
   return false;
 }
@@ -186,13 +187,15 @@ Verdict find_failure(std::string_view input, const BaseInfo* base) {
   }
 
   std::string scheme = s.substr(0, colon);
-  std::ranges::transform(scheme, scheme.begin(), [](char c) { return static_cast<char>(c | 0x20); });
+  std::ranges::transform(scheme, scheme.begin(),
+                         [](char c) { return static_cast<char>(c | 0x20); });
   const std::size_t rest = colon + 1;
   if (scheme == "file") return file_failure(s, rest);
   if (is_special(scheme)) {
     // Special relative or authority state: the base's own scheme without
     // "//" is a relative reference.
-    if (base != nullptr && base->scheme == scheme && !std::string_view(s).substr(rest).starts_with("//")) {
+    if (base != nullptr && base->scheme == scheme &&
+        !std::string_view(s).substr(rest).starts_with("//")) {
       return relative_failure(s, rest, true);
     }
     // Special authority slashes state.
@@ -200,7 +203,8 @@ Verdict find_failure(std::string_view input, const BaseInfo* base) {
   }
   // Path or authority state: "scheme://" has an authority, anything else a
   // path (hierarchical or opaque), which never fails.
-  if (std::string_view(s).substr(rest).starts_with("//")) return authority_failure(s, rest + 2, false);
+  if (std::string_view(s).substr(rest).starts_with("//"))
+    return authority_failure(s, rest + 2, false);
   return std::nullopt;
 }
 

@@ -18,8 +18,8 @@ namespace {
 void append_encoded(std::string& out, std::string_view text, bool keep_slash) {
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool encode = c <= 0x20 || ch == '?' || ch == '#' ||
-                        (!keep_slash && (ch == '/' || ch == '\\'));
+    const bool encode =
+        c <= 0x20 || ch == '?' || ch == '#' || (!keep_slash && (ch == '/' || ch == '\\'));
     if (encode) {
       out += '%';
       out += qb::text::kUpperHexDigits[c >> 4];
@@ -38,7 +38,8 @@ bool is_dot_segment(std::string_view segment) {
       segment.remove_prefix(1);
       return true;
     }
-    if (segment.size() >= 3 && segment[0] == '%' && segment[1] == '2' && (segment[2] | 0x20) == 'e') {
+    if (segment.size() >= 3 && segment[0] == '%' && segment[1] == '2' &&
+        (segment[2] | 0x20) == 'e') {
       segment.remove_prefix(3);
       return true;
     }

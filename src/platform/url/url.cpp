@@ -44,40 +44,6 @@ std::string_view component(const ada::url_aggregator& url, std::uint32_t start, 
 
 }  // namespace
 
-std::string_view UrlError::text() const noexcept {
-  switch (kind) {
-    case UrlErrorKind::EmptyHost: return "empty host";
-    case UrlErrorKind::IdnaError: return "invalid international domain name";
-    case UrlErrorKind::InvalidPort: return "invalid port number";
-    case UrlErrorKind::InvalidIpv4Address: return "invalid IPv4 address";
-    case UrlErrorKind::InvalidIpv6Address: return "invalid IPv6 address";
-    case UrlErrorKind::InvalidDomainCharacter: return "invalid domain character";
-    case UrlErrorKind::RelativeUrlWithoutBase: return "relative URL without a base";
-    case UrlErrorKind::RelativeUrlWithCannotBeABaseBase:
-      return "relative URL with a cannot-be-a-base base";
-    case UrlErrorKind::SetHostOnCannotBeABaseUrl:
-      return "a cannot-be-a-base URL doesn\u2019t have a host to set";
-    case UrlErrorKind::Overflow: return "URLs more than 4 GB are not supported";
-  }
-  return "invalid URL";
-}
-
-std::string_view UrlError::debug_name() const noexcept {
-  switch (kind) {
-    case UrlErrorKind::EmptyHost: return "EmptyHost";
-    case UrlErrorKind::IdnaError: return "IdnaError";
-    case UrlErrorKind::InvalidPort: return "InvalidPort";
-    case UrlErrorKind::InvalidIpv4Address: return "InvalidIpv4Address";
-    case UrlErrorKind::InvalidIpv6Address: return "InvalidIpv6Address";
-    case UrlErrorKind::InvalidDomainCharacter: return "InvalidDomainCharacter";
-    case UrlErrorKind::RelativeUrlWithoutBase: return "RelativeUrlWithoutBase";
-    case UrlErrorKind::RelativeUrlWithCannotBeABaseBase: return "RelativeUrlWithCannotBeABaseBase";
-    case UrlErrorKind::SetHostOnCannotBeABaseUrl: return "SetHostOnCannotBeABaseUrl";
-    case UrlErrorKind::Overflow: return "Overflow";
-  }
-  return "Unknown";
-}
-
 Url::Impl& Url::own() {
   if (impl_.use_count() != 1) impl_ = std::make_shared<const Impl>(*impl_);
   // The only owner: changing it is invisible to every other Url.
@@ -143,7 +109,8 @@ void set_path(Url& url, std::string_view path) {
 }
 
 std::expected<void, UrlError> set_host(Url& url, std::string_view host) {
-  if (url.has_opaque_path()) return std::unexpected(UrlError{UrlErrorKind::SetHostOnCannotBeABaseUrl});
+  if (url.has_opaque_path())
+    return std::unexpected(UrlError{UrlErrorKind::SetHostOnCannotBeABaseUrl});
   const bool special = UrlAccess::ada(url).is_special();
   if (host.empty() && special && url.scheme() != "file") {
     return std::unexpected(UrlError{UrlErrorKind::EmptyHost});
@@ -155,10 +122,12 @@ std::expected<void, UrlError> set_host(Url& url, std::string_view host) {
     // when judged in a URL.
     if (host.starts_with('[') ? !host.ends_with(']')
                               : host.find_first_of(":/?#@\\") != std::string_view::npos) {
-      return std::unexpected(UrlError{host.starts_with('[') ? UrlErrorKind::InvalidIpv6Address
-                                                             : UrlErrorKind::InvalidDomainCharacter});
+      return std::unexpected(UrlError{host.starts_with('[')
+                                          ? UrlErrorKind::InvalidIpv6Address
+                                          : UrlErrorKind::InvalidDomainCharacter});
     }
-    if (auto reason = detail::host_failure(host, special)) return std::unexpected(UrlError{*reason});
+    if (auto reason = detail::host_failure(host, special))
+      return std::unexpected(UrlError{*reason});
   }
   if (!UrlAccess::ada(url).set_hostname(host)) {
     return std::unexpected(UrlError{UrlErrorKind::InvalidDomainCharacter});

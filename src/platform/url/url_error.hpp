@@ -1,6 +1,7 @@
 // Why a URL could not be parsed, joined or changed. The parser underneath
 // (ada) reports only that it failed; the reason is derived from the input
-// afterwards (failure.cpp), so each failure carries one of these texts.
+// afterwards (failure.cpp), so each failure carries one of these texts
+// (url_error.cpp holds them).
 #pragma once
 
 #include <cstdint>

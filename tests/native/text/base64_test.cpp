@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/text/base64.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,6 +1,7 @@
+#include "platform/text/debug_escape.hpp"
+
 #include <gtest/gtest.h>
 
-#include "platform/text/debug_escape.hpp"
 #include "platform/text/unicode_tables.hpp"
 
 namespace {
@@ -22,11 +23,11 @@ TEST(DebugString, EscapesAsRecordDebugTextShowsStrings) {
       {"it's", R"("it's")"},
       {"caf\u00e9 \u65e5\u672c \U0001F600", "\"caf\u00e9 \u65e5\u672c \U0001F600\""},
       {"\x07\x1b\x7f", R"("\u{7}\u{1b}\u{7f}")"},
-      {"e\u0301", R"("e\u{301}")"},              // combining acute accent
+      {"e\u0301", R"("e\u{301}")"},                           // combining acute accent
       {"\u00a0\u2028\u200b", R"("\u{a0}\u{2028}\u{200b}")"},  // Zs, Zl, Cf
-      {"\ue000\u0378", R"("\u{e000}\u{378}")"},  // private use, unassigned
+      {"\ue000\u0378", R"("\u{e000}\u{378}")"},               // private use, unassigned
       {"\U0010FFFF\U000E0001", R"("\u{10ffff}\u{e0001}")"},
-      {"\u200d", R"("\u{200d}")"},               // joiner: format and extending
+      {"\u200d", R"("\u{200d}")"},  // joiner: format and extending
       {"bad\xff\xe2\x82", "\"bad\ufffd\ufffd\""},
   };
   for (const auto& c : cases) EXPECT_EQ(debug_string(c.input), c.text) << c.text;

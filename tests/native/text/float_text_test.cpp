@@ -1,9 +1,9 @@
+#include "platform/text/float_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "platform/text/float_text.hpp"
 
 namespace {
 

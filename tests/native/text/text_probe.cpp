@@ -86,19 +86,24 @@ void run(const std::string& op, const std::vector<std::string>& args) {
     }
   } else if (op == "uuid") {
     const auto uuid = parse_uuid(unhex(args.at(0)));
-    if (uuid) std::cout << "ok " << uuid_text(*uuid) << '\n';
-    else std::cout << "err " << hex(uuid.error().text()) << '\n';
+    if (uuid)
+      std::cout << "ok " << uuid_text(*uuid) << '\n';
+    else
+      std::cout << "err " << hex(uuid.error().text()) << '\n';
   } else if (op == "b64e") {
     std::cout << base64_encode(unhex(args.at(0))) << '\n';
   } else if (op == "b64d") {
     const auto bytes = base64_decode(unhex(args.at(0)));
-    if (bytes) std::cout << "ok " << hex(*bytes) << '\n';
-    else std::cout << "err " << hex(bytes.error().text()) << '\n';
+    if (bytes)
+      std::cout << "ok " << hex(*bytes) << '\n';
+    else
+      std::cout << "err " << hex(bytes.error().text()) << '\n';
   } else if (op == "form") {
     std::vector<std::string> texts;
     for (const auto& a : args) texts.push_back(unhex(a));
     std::vector<FormPair> pairs;
-    for (std::size_t i = 0; i + 1 < texts.size(); i += 2) pairs.emplace_back(texts[i], texts[i + 1]);
+    for (std::size_t i = 0; i + 1 < texts.size(); i += 2)
+      pairs.emplace_back(texts[i], texts[i + 1]);
     std::cout << hex(form_encode(pairs)) << '\n';
   } else if (op == "status") {
     std::cout << hex(status_text(static_cast<std::uint16_t>(std::stoi(args.at(0))))) << '\n';

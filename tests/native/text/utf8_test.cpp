@@ -1,8 +1,8 @@
+#include "platform/text/utf8.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
-
-#include "platform/text/utf8.hpp"
 
 namespace {
 
@@ -51,7 +51,9 @@ TEST(Utf8, LossyDecodingReplacesEachMaximalSubpart) {
     std::string_view text;
   } cases[] = {
       {"abc", "abc"},
-      {"a\xFF" "b", "a\uFFFDb"},
+      {"a\xFF"
+       "b",
+       "a\uFFFDb"},
       {"\xE2\x82\x41", "\uFFFDA"},
       {"\xF0\x9F\x98", "\uFFFD"},
       {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},

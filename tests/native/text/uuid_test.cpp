@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/text/uuid.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -44,9 +44,12 @@ TEST(Uuid, SaysWhatIsWrong) {
       {"urn:uuid:{67e55044-10b1-426f-9247-bb680e5fe0c8}", "invalid character: found `{` at 10"},
       {"67e55044-10b1-426f-9247", "invalid group count: expected 5, found 4"},
       {"67e55044-10b1-426f-9247-bb68-0e5fe0c8", "invalid group count: expected 5, found 6"},
-      {"67e5504-10b1-426f-9247-bb680e5fe0c8", "invalid group length in group 0: expected 8, found 7"},
-      {"67e55044-10b1-426f-92470-bb680e5fe0c", "invalid group length in group 3: expected 4, found 5"},
-      {"67e55044-10b1-426f-9247-bb680e5fe0c", "invalid group length in group 4: expected 12, found 11"},
+      {"67e5504-10b1-426f-9247-bb680e5fe0c8",
+       "invalid group length in group 0: expected 8, found 7"},
+      {"67e55044-10b1-426f-92470-bb680e5fe0c",
+       "invalid group length in group 3: expected 4, found 5"},
+      {"67e55044-10b1-426f-9247-bb680e5fe0c",
+       "invalid group length in group 4: expected 12, found 11"},
       {"\xff", "failed to parse a UUID"},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,7 @@
+#include "platform/url/path.hpp"
+
 #include <gtest/gtest.h>
 
-#include "platform/url/path.hpp"
 #include "platform/url/url.hpp"
 
 namespace {
@@ -16,7 +17,8 @@ std::string catalog_path(std::string_view argument) {
   EXPECT_TRUE(segment) << argument;
   const auto url = qb::url::join_url(base, "catalogs/" + *segment);
   EXPECT_TRUE(url) << argument;
-  return std::string(url->path()) + (url->has_query() ? "?" : "") + (url->has_fragment() ? "#" : "");
+  return std::string(url->path()) + (url->has_query() ? "?" : "") +
+         (url->has_fragment() ? "#" : "");
 }
 
 TEST(PathSegment, StaysInItsSegment) {

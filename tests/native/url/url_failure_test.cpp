@@ -123,8 +123,8 @@ TEST(UrlFailure, SetHost) {
 
   auto url = *qb::url::parse_url("https://h/p");
   const Case cases[] = {
-      {"", kEmptyHost},       {"a<b", kDomainChar}, {"h:80", kDomainChar}, {"h/p", kDomainChar},
-      {"[::1", kIpv6},        {"[::1]:80", kIpv6},  {"1.2.3.256", kIpv4},  {"xn--", kIdna},
+      {"", kEmptyHost}, {"a<b", kDomainChar}, {"h:80", kDomainChar}, {"h/p", kDomainChar},
+      {"[::1", kIpv6},  {"[::1]:80", kIpv6},  {"1.2.3.256", kIpv4},  {"xn--", kIdna},
   };
   for (const auto& c : cases) {
     const auto result = qb::url::set_host(url, c.input);
@@ -138,7 +138,8 @@ TEST(UrlFailure, SetHost) {
 // reserved, never touched mapping stands in for the text.
 TEST(UrlFailure, RefusesUrlsOfFourGigabytes) {
   constexpr std::size_t kSize = std::size_t{1} << 32;
-  void* memory = mmap(nullptr, kSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* memory =
+      mmap(nullptr, kSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(memory, MAP_FAILED);
   const std::string_view huge(static_cast<const char*>(memory), kSize);
 

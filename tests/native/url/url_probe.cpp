@@ -61,8 +61,10 @@ void run(const std::string& op, const std::vector<std::string>& args) {
     std::cout << "ok " << hex(url->href()) << '\n';
   } else if (op == "segment") {
     const auto segment = qb::url::encode_path_segment(unhex(args.at(0)));
-    if (segment) std::cout << "ok " << hex(*segment) << '\n';
-    else std::cout << "err " << hex(segment.error().text()) << '\n';
+    if (segment)
+      std::cout << "ok " << hex(*segment) << '\n';
+    else
+      std::cout << "err " << hex(segment.error().text()) << '\n';
   } else {
     std::cout << "unknown\n";
   }

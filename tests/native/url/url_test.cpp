@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/url/url.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -20,7 +20,8 @@ TEST(Url, ParsesAndSerializesByTheStandard) {
     std::string_view href;
   } cases[] = {
       {"https://example.com", "https://example.com/"},
-      {"HTTPS://EXAMPLE.com:443/a b/./c/../d?q=\"x\"#f g", "https://example.com/a%20b/d?q=%22x%22#f%20g"},
+      {"HTTPS://EXAMPLE.com:443/a b/./c/../d?q=\"x\"#f g",
+       "https://example.com/a%20b/d?q=%22x%22#f%20g"},
       {"  http://h\t/p\n ", "http://h/p"},
       {"http://h\\a\\b", "http://h/a/b"},
       {"s3://bucket/dir/file", "s3://bucket/dir/file"},
