@@ -6,11 +6,13 @@ import base64
 import http
 import json
 import math
+import pathlib
 import random
 import re
 import shutil
 import struct
 import subprocess
+import sys
 import unicodedata
 import uuid
 from decimal import Decimal
@@ -107,6 +109,19 @@ def test_unicode_tables_agree_with_cpythons_unicodedata(tables):
     # Grapheme_Extend beyond the marks is the short Other_Grapheme_Extend list.
     others = [cp for cp in extend if unicodedata.category(chr(cp)) not in ("Mn", "Me")]
     assert 0x200C in others and len(others) < 200
+
+
+UCD = pathlib.Path("/usr/share/unicode")
+REPO = pathlib.Path(__file__).resolve().parents[2]
+
+
+@pytest.mark.skipif(not (UCD / "UnicodeData.txt").exists(),
+                    reason="Debian package unicode-data is not installed")
+def test_committed_unicode_tables_are_the_generators_output(tmp_path):
+    out = tmp_path / "unicode_tables.cpp"
+    subprocess.run([sys.executable, str(REPO / "tools" / "unicode" / "gen_tables.py"), "--ucd", str(UCD),
+                    "--output", str(out)], check=True, timeout=300)
+    assert out.read_text() == (REPO / "src" / "platform" / "text" / "unicode_tables.cpp").read_text()
 
 
 def test_debug_string_escapes_by_the_character_database(node_tables):

@@ -19,10 +19,10 @@ struct Url::Impl {
 
 struct UrlAccess {
   static Url make(ada::url_aggregator&& url) {
-    return Url(std::make_shared<const Url::Impl>(Url::Impl{std::move(url)}));
+    return Url(std::make_unique<Url::Impl>(Url::Impl{std::move(url)}));
   }
   static const ada::url_aggregator& ada(const Url& url) noexcept { return url.impl_->url; }
-  static ada::url_aggregator& ada(Url& url) { return url.own().url; }
+  static ada::url_aggregator& ada(Url& url) noexcept { return url.impl_->url; }
 };
 
 namespace {
@@ -44,11 +44,15 @@ std::string_view component(const ada::url_aggregator& url, std::uint32_t start, 
 
 }  // namespace
 
-Url::Impl& Url::own() {
-  if (impl_.use_count() != 1) impl_ = std::make_shared<const Impl>(*impl_);
-  // The only owner: changing it is invisible to every other Url.
-  return const_cast<Impl&>(*impl_);
+Url::Url(std::unique_ptr<Impl> impl) noexcept : impl_(std::move(impl)) {}
+Url::Url(const Url& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
+Url::Url(Url&& other) noexcept = default;
+Url& Url::operator=(const Url& other) {
+  if (this != &other) impl_ = std::make_unique<Impl>(*other.impl_);
+  return *this;
 }
+Url& Url::operator=(Url&& other) noexcept = default;
+Url::~Url() = default;
 
 std::string_view Url::href() const noexcept { return impl_->url.get_href(); }
 

@@ -2,9 +2,9 @@
 // URL, join a relative reference to a base, set a path or host, append form-
 // encoded query pairs, and read the serialization and its parts.
 //
-// `Url` is an immutable-looking value: copies are cheap (they share the
-// parsed form) and the functions that change a URL give the changed URL its
-// own copy first.
+// `Url` is a plain value: a copy is a copy of the parsed form (one
+// allocation), independent of the original, so copies may move between
+// threads freely.
 //
 //   auto base = qb::url::with_trailing_slash(*qb::url::parse_url("https://h/api"));
 //   auto url = qb::url::join_url(base, "v1/runs/" + id);      // https://h/api/v1/runs/...
@@ -22,6 +22,12 @@ namespace qb::url {
 class Url {
  public:
   struct Impl;
+
+  Url(const Url& other);
+  Url(Url&& other) noexcept;
+  Url& operator=(const Url& other);
+  Url& operator=(Url&& other) noexcept;
+  ~Url();
 
   // The serialization ("https://h/a?b#c").
   std::string_view href() const noexcept;
@@ -46,10 +52,9 @@ class Url {
   friend bool operator==(const Url& a, const Url& b) noexcept { return a.href() == b.href(); }
 
  private:
-  explicit Url(std::shared_ptr<const Impl> impl) noexcept : impl_(std::move(impl)) {}
-  Impl& own();  // the parsed form, copied first when shared
+  explicit Url(std::unique_ptr<Impl> impl) noexcept;
 
-  std::shared_ptr<const Impl> impl_;  // never null
+  std::unique_ptr<Impl> impl_;  // null only after a move (then only assign or destroy)
 
   friend struct UrlAccess;
 };
