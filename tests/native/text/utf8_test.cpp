@@ -1,0 +1,67 @@
+#include "platform/text/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using qb::text::decode_utf8_lossy;
+using qb::text::Utf8Error;
+using qb::text::validate_utf8;
+
+TEST(Utf8, ValidationReportsWhereAndHow) {
+  const struct {
+    std::string_view bytes;
+    std::optional<Utf8Error> error;
+  } cases[] = {
+      {"", std::nullopt},
+      {"plain \u00e9\u65e5\U0001F600", std::nullopt},
+      {"\xC3\x28", Utf8Error{0, 1}},
+      {"ab\xFF", Utf8Error{2, 1}},
+      {"\xC0\xAF", Utf8Error{0, 1}},          // overlong
+      {"\xED\xA0\x80", Utf8Error{0, 1}},      // surrogate
+      {"\xF4\x90\x80\x80", Utf8Error{0, 1}},  // past U+10FFFF
+      {"\xE2\x82\x41", Utf8Error{0, 2}},
+      {"x\xF0\x9F\x98\x41", Utf8Error{1, 3}},
+      {"x\xE2\x82", Utf8Error{1, std::nullopt}},  // ends inside a sequence
+      {"\xF0", Utf8Error{0, std::nullopt}},
+      {"\xE0\x80", Utf8Error{0, 1}},  // cut short, but already wrong
+  };
+  for (const auto& c : cases) {
+    const auto result = validate_utf8(c.bytes);
+    if (!c.error) {
+      EXPECT_TRUE(result) << c.bytes;
+    } else {
+      ASSERT_FALSE(result) << c.bytes;
+      EXPECT_EQ(result.error(), *c.error) << c.bytes;
+    }
+  }
+}
+
+TEST(Utf8, ErrorTexts) {
+  EXPECT_EQ((Utf8Error{0, 1}).text(), "invalid utf-8 sequence of 1 bytes from index 0");
+  EXPECT_EQ((Utf8Error{4, 3}).text(), "invalid utf-8 sequence of 3 bytes from index 4");
+  EXPECT_EQ((Utf8Error{2, std::nullopt}).text(), "incomplete utf-8 byte sequence from index 2");
+}
+
+TEST(Utf8, LossyDecodingReplacesEachMaximalSubpart) {
+  const struct {
+    std::string_view bytes;
+    std::string_view text;
+  } cases[] = {
+      {"abc", "abc"},
+      {"a\xFF"
+       "b",
+       "a\uFFFDb"},
+      {"\xE2\x82\x41", "\uFFFDA"},
+      {"\xF0\x9F\x98", "\uFFFD"},
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"\xC0\xAF", "\uFFFD\uFFFD"},
+      {"\xF1\x80\x80\xE1\x80\xC2", "\uFFFD\uFFFD\uFFFD"},
+      {"ok\xE2\x82\xAC", "ok\u20AC"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text);
+}
+
+}  // namespace
