@@ -235,12 +235,12 @@ def test_f32_plain_text_is_the_shortest_decimal():
 
 def test_lossy_decoding_and_validation_match_cpythons_codec():
     rng = random.Random(17)
-    pieces = [b"\x80", b"\xbf", b"\xc0\xaf", b"\xc2", b"\xe0\x80", b"\xe2\x82", b"\xed\xa0\x80",
+    fragments = [b"\x80", b"\xbf", b"\xc0\xaf", b"\xc2", b"\xe0\x80", b"\xe2\x82", b"\xed\xa0\x80",
               b"\xef\xbf\xbd", b"\xf0\x9f\x98", b"\xf4\x90\x80\x80", b"\xf5", b"\xff", b"a",
               "\u00e9".encode(), "\u20ac".encode(), "\U0001F600".encode()]
     samples = [b"", b"plain"] + [bytes(rng.randrange(256) for _ in range(rng.randrange(1, 12)))
                                  for _ in range(2000)]
-    samples += [b"".join(rng.choice(pieces) for _ in range(rng.randrange(1, 6))) for _ in range(2000)]
+    samples += [b"".join(rng.choice(fragments) for _ in range(rng.randrange(1, 6))) for _ in range(2000)]
     rows = probe([f"utf8 {h(s)}" for s in samples])
     for sample, row in zip(samples, rows):
         lossy, verdict, *error = row.split()

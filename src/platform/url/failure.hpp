@@ -8,7 +8,7 @@
 // percent-encoded, never refused. So once ada has refused an input, this
 // code walks the parser's states far enough to find the scheme, the base's
 // role and the authority, and runs the host and port checks of the standard
-// on the pieces, in the parser's order: the first failing step gives the
+// on the parts, in the parser's order: the first failing step gives the
 // reason. The host checks use ada's own IDNA, forbidden-code-point and
 // address parsing, so the verdict agrees with the parser that refused.
 #pragma once
