@@ -3,7 +3,8 @@
 
 #include <format>
 
-#include "platform/json/text_shim.hpp"
+#include "platform/text/debug_escape.hpp"
+#include "platform/text/float_text.hpp"
 
 namespace qb::json {
 
@@ -12,9 +13,9 @@ std::string Error::text() const {
   return std::format("{} at line {} column {}", message, position->line, position->column);
 }
 
-std::string describe_string(std::string_view text) {
+std::string describe_string(std::string_view value) {
   std::string out = "string ";
-  detail::append_debug_quoted(out, text);
+  text::append_debug_string(out, value);
   return out;
 }
 
@@ -23,10 +24,7 @@ std::string describe_unsigned(std::uint64_t value) { return std::format("integer
 std::string describe_signed(std::int64_t value) { return std::format("integer `{}`", value); }
 
 std::string describe_float(double value) {
-  std::string out = "floating point `";
-  detail::append_float_display(out, value);
-  out += '`';
-  return out;
+  return "floating point `" + text::float_point_text(value) + "`";
 }
 
 namespace {

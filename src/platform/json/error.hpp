@@ -43,7 +43,7 @@ struct Expected {
 };
 
 // Descriptions of a value that was met.
-std::string describe_string(std::string_view text);  // string "..." (escaped)
+std::string describe_string(std::string_view value);  // string "..." (escaped)
 std::string describe_unsigned(std::uint64_t value);  // integer `..`
 std::string describe_signed(std::int64_t value);     // integer `..`
 std::string describe_float(double value);            // floating point `..`

@@ -23,12 +23,12 @@
 #include "platform/json/error.hpp"
 #include "platform/json/reader.hpp"
 #include "platform/json/rfc3339.hpp"
-#include "platform/json/text_shim.hpp"
 #include "platform/json/tree.hpp"
 #include "platform/record/enum_info.hpp"
 #include "platform/record/record.hpp"
 #include "platform/record/values.hpp"
 #include "platform/record/wellknown.hpp"
+#include "platform/text/base64.hpp"
 
 namespace qb::json {
 
@@ -240,10 +240,10 @@ template <class S>
 bool read_bytes(S& s, rec::Bytes& out) {
   switch (s.peek()) {
     case Token::String: {
-      std::string_view text;
-      if (!s.string(text)) return false;
-      auto decoded = detail::decode_base64(text);
-      if (!decoded) return s.fail(std::move(decoded.error()));
+      std::string_view encoded;
+      if (!s.string(encoded)) return false;
+      auto decoded = text::base64_decode(encoded);
+      if (!decoded) return s.fail(std::move(decoded.error().message));
       out.data = std::move(*decoded);
       return true;
     }

@@ -6,7 +6,7 @@
 
 #include "platform/json/rfc3339.hpp"
 #include "platform/json/shortest.hpp"
-#include "platform/json/text_shim.hpp"
+#include "platform/text/base64.hpp"
 
 namespace qb::json {
 
@@ -101,7 +101,7 @@ void append_unsigned(std::string& out, std::uint64_t value) {
 
 void append_base64(std::string& out, std::string_view data) {
   out.push_back('"');
-  detail::encode_base64(out, data);
+  out += text::base64_encode(data);
   out.push_back('"');
 }
 

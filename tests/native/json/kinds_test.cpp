@@ -180,9 +180,11 @@ TEST(Kinds, BytesAreBase64StandardThenUrlSafe) {
       {R"({"data":""})", Kinds{}},
       {R"({"data":null})", Kinds{}},
       {R"({"data":"AQ ID"})", "Invalid symbol 32, offset 2."},
+      {R"({"data":"*"})", "Invalid symbol 42, offset 0."},
+      {R"({"data":"A"})", "Invalid input length: 1"},
+      {R"({"data":"AQI=="})", "Invalid padding"},
       {R"({"data":5})", "invalid type: integer `5`, expected a base64-encoded string, or null"},
   });
-  EXPECT_FALSE(qb::json::read<Kinds>(R"({"data":"*"})"));
 }
 
 TEST(Kinds, Enums) {
