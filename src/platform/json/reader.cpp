@@ -1,6 +1,7 @@
 // The pull reader: strings, numbers, literals, structure, skipping, errors.
 #include "platform/json/reader.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <system_error>
@@ -52,6 +53,33 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+// The first byte at or after `p` that a string cannot hold as it is (a quote,
+// a backslash, a control byte, a non-ASCII byte), eight bytes at a time.
+const char* skip_plain(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  auto has_zero_byte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    std::uint64_t special = has_zero_byte(word ^ (kOnes * '"')) |
+                            has_zero_byte(word ^ (kOnes * '\\')) |
+                            ((word - kOnes * 0x20) & ~word & kHighs) |  // below 0x20
+                            (word & kHighs);                             // non-ASCII
+    if (special != 0) {
+      // Borrows only run upwards, so the lowest flagged byte is a true one.
+      if constexpr (std::endian::native == std::endian::little) {
+        return p + std::countr_zero(special) / 8;
+      } else {
+        break;
+      }
+    }
+    p += 8;
+  }
+  while (p < end && detail::kPlainStringByte[static_cast<unsigned char>(*p)]) ++p;
+  return p;
 }
 
 int hex_value(char c) {
@@ -257,7 +285,7 @@ bool Reader::scan_string(std::string_view* out) {
   bool bad_utf8 = false;
   for (;;) {
     const char* run = p_;
-    while (p_ < end_ && detail::kPlainStringByte[static_cast<unsigned char>(*p_)]) ++p_;
+    p_ = skip_plain(p_, end_);
     if (Build && escaped) scratch_.append(run, p_);
     if (p_ == end_) return fail_at(end_, "EOF while parsing a string");
     auto c = static_cast<unsigned char>(*p_);
