@@ -105,6 +105,29 @@ R& unbox(rec::Box<R>& r) {
 template <class Rules, class R, class S>
 bool read_record(S& s, R& out);
 
+// The elements of the array at the cursor, each read by `element()`.
+template <class S, class F>
+bool read_elements(S& s, F&& element) {
+  if (!s.begin_array()) return false;
+  for (bool first = true;;) {
+    Next next = s.next_element(first);
+    if (next != Next::Item) return next == Next::End;
+    if (!element()) return false;
+  }
+}
+
+// The members of the object at the cursor, each value read by `member(key)`.
+template <class S, class F>
+bool read_members(S& s, F&& member) {
+  if (!s.begin_object()) return false;
+  std::string_view key;
+  for (bool first = true;;) {
+    Next next = s.next_key(first, key);
+    if (next != Next::Item) return next == Next::End;
+    if (!s.colon() || !member(key)) return false;
+  }
+}
+
 template <class Rules, class T, class S>
 bool read_element(S& s, T& out);
 
@@ -298,25 +321,16 @@ bool read_value(S& s, rec::Value& out) {
     }
     case Token::String: return s.string(out.kind.emplace<std::string>());
     case Token::Array: {
-      if (!s.begin_array()) return false;
       auto& values = out.kind.emplace<rec::Box<rec::ListValue>>()->values;
-      for (bool first = true;;) {
-        Next next = s.next_element(first);
-        if (next != Next::Item) return next == Next::End;
-        if (!read_value(s, values.emplace_back())) return false;
-      }
+      return read_elements(s, [&] { return read_value(s, values.emplace_back()); });
     }
     case Token::Object: {
-      if (!s.begin_object()) return false;
       auto& fields = out.kind.emplace<rec::Box<rec::Struct>>()->fields;
-      std::string_view key;
-      for (bool first = true;;) {
-        Next next = s.next_key(first, key);
-        if (next != Next::Item) return next == Next::End;
+      return read_members(s, [&](std::string_view key) {
         rec::Value& slot = fields[std::string(key)];
         slot = {};
-        if (!s.colon() || !read_value(s, slot)) return false;
-      }
+        return read_value(s, slot);
+      });
     }
     case Token::Error: break;
   }
@@ -335,28 +349,16 @@ bool read_tree(S& s, Tree& out) {
     case Token::Number: return s.number(out.value.emplace<Number>());
     case Token::String: return s.string(out.value.emplace<std::string>());
     case Token::Array: {
-      if (!s.begin_array()) return false;
       auto& items = out.value.emplace<Tree::Array>();
-      for (bool first = true;;) {
-        Next next = s.next_element(first);
-        if (next != Next::Item) return next == Next::End;
-        if (!read_tree(s, items.emplace_back())) return false;
-      }
+      return read_elements(s, [&] { return read_tree(s, items.emplace_back()); });
     }
     case Token::Object: {
-      if (!s.begin_object()) return false;
       auto& members = out.value.emplace<Tree::Object>();
-      std::string_view key;
-      for (bool first = true;;) {
-        Next next = s.next_key(first, key);
-        if (next == Next::End) {
-          merge_repeated_keys(members);
-          return true;
-        }
-        if (next == Next::Error) return false;
-        Tree::Member& member = members.emplace_back(Tree::Member{std::string(key), {}});
-        if (!s.colon() || !read_tree(s, member.value)) return false;
-      }
+      bool read = read_members(s, [&](std::string_view key) {
+        return read_tree(s, members.emplace_back(Tree::Member{std::string(key), {}}).value);
+      });
+      if (read) merge_repeated_keys(members);
+      return read;
     }
     case Token::Error: break;
   }
@@ -366,21 +368,16 @@ bool read_tree(S& s, Tree& out) {
 template <class Rules, class T, class S>
 bool read_list(S& s, std::vector<T>& out) {
   switch (s.peek()) {
-    case Token::Array: {
-      if (!s.begin_array()) return false;
+    case Token::Array:
       out.clear();
-      for (bool first = true;;) {
-        Next next = s.next_element(first);
-        if (next != Next::Item) return next == Next::End;
+      return read_elements(s, [&] {
         if constexpr (std::is_same_v<T, bool>) {
           bool item = false;
-          if (!read_element<Rules>(s, item)) return false;
-          out.push_back(item);
-        } else if (!read_element<Rules>(s, out.emplace_back())) {
-          return false;
+          return read_element<Rules>(s, item) && (out.push_back(item), true);
+        } else {
+          return read_element<Rules>(s, out.emplace_back());
         }
-      }
-    }
+      });
     case Token::Null:
       out.clear();
       return s.null();
@@ -393,18 +390,13 @@ bool read_list(S& s, std::vector<T>& out) {
 template <class Rules, class T, class S>
 bool read_map(S& s, rec::Map<T>& out) {
   switch (s.peek()) {
-    case Token::Object: {
-      if (!s.begin_object()) return false;
+    case Token::Object:
       out.clear();
-      std::string_view key;
-      for (bool first = true;;) {
-        Next next = s.next_key(first, key);
-        if (next != Next::Item) return next == Next::End;
+      return read_members(s, [&](std::string_view key) {
         auto [slot, inserted] = out.try_emplace(std::string(key));
         if (!inserted) slot->second = T{};
-        if (!s.colon() || !read_element<Rules>(s, slot->second)) return false;
-      }
-    }
+        return read_element<Rules>(s, slot->second);
+      });
     case Token::Null:
       out.clear();
       return s.null();

@@ -381,24 +381,35 @@ bool Reader::escape() {
 template bool Reader::scan_string<true>(std::string_view*);
 template bool Reader::scan_number<true>(Number*);
 
-Next Reader::next_element(bool& first) {
+// Between the items of an array or object: at its end (consumed: End), or at
+// the first byte of the next item (Item).
+Next Reader::step(bool& first, bool object) {
+  const char close = object ? '}' : ']';
   skip_whitespace();
-  if (p_ == end_) return fail_peek("EOF while parsing a list"), Next::Error;
-  if (*p_ == ']') {
+  if (p_ == end_) {
+    return fail_peek(object ? "EOF while parsing an object" : "EOF while parsing a list"),
+           Next::Error;
+  }
+  if (*p_ == close) {
     ++p_;
-    ++budget_;
     return Next::End;
   }
   if (first) {
     first = false;
     return Next::Item;
   }
-  if (*p_ != ',') return fail_peek("expected `,` or `]`"), Next::Error;
+  if (*p_ != ',') return fail_peek(object ? "expected `,` or `}`" : "expected `,` or `]`"), Next::Error;
   ++p_;
   skip_whitespace();
   if (p_ == end_) return fail_peek("EOF while parsing a value"), Next::Error;
-  if (*p_ == ']') return fail_peek("trailing comma"), Next::Error;
+  if (*p_ == close) return fail_peek("trailing comma"), Next::Error;
   return Next::Item;
+}
+
+Next Reader::next_element(bool& first) {
+  Next next = step(first, false);
+  if (next == Next::End) ++budget_;
+  return next;
 }
 
 bool Reader::end_array_form() {
@@ -418,21 +429,9 @@ bool Reader::end_array_form() {
 }
 
 Next Reader::next_key(bool& first, std::string_view& key) {
-  skip_whitespace();
-  if (p_ == end_) return fail_peek("EOF while parsing an object"), Next::Error;
-  if (*p_ == '}') {
-    ++p_;
-    ++budget_;
-    return Next::End;
-  }
-  if (!first) {
-    if (*p_ != ',') return fail_peek("expected `,` or `}`"), Next::Error;
-    ++p_;
-    skip_whitespace();
-    if (p_ == end_) return fail_peek("EOF while parsing a value"), Next::Error;
-    if (*p_ == '}') return fail_peek("trailing comma"), Next::Error;
-  }
-  first = false;
+  Next next = step(first, true);
+  if (next == Next::End) ++budget_;
+  if (next != Next::Item) return next;
   if (*p_ != '"') return fail_peek("key must be a string"), Next::Error;
   return scan_string<true>(&key) ? Next::Item : Next::Error;
 }
@@ -455,50 +454,34 @@ bool Reader::skip_scalar() {
 bool Reader::skip_value() {
   std::size_t depth = 0;  // containers open inside the skipped value
   skip_stack_.clear();
-  auto object_at = [&](std::size_t level) { return (skip_stack_[level / 64] >> (level % 64)) & 1; };
   for (;;) {
     // A value starts here.
     Token token = peek();
     if (token == Token::Error) return false;
-    bool value_done = true;
+    bool first = false;
     if (token == Token::Array || token == Token::Object) {
-      bool object = token == Token::Object;
       ++p_;
-      if (depth / 64 >= skip_stack_.size()) skip_stack_.push_back(0);
+      if (depth / 64 == skip_stack_.size()) skip_stack_.push_back(0);
       std::uint64_t bit = std::uint64_t{1} << (depth % 64);
-      skip_stack_[depth / 64] = object ? skip_stack_[depth / 64] | bit : skip_stack_[depth / 64] & ~bit;
+      std::uint64_t& word = skip_stack_[depth / 64];
+      word = token == Token::Object ? word | bit : word & ~bit;
       ++depth;
-      skip_whitespace();
-      if (p_ == end_) return fail_peek(object ? "EOF while parsing an object" : "EOF while parsing a list");
-      if (*p_ == (object ? '}' : ']')) {
-        ++p_;
-        --depth;
-      } else {
-        if (object && !skip_key()) return false;
-        value_done = false;
-      }
+      first = true;
     } else if (!skip_scalar()) {
       return false;
     }
-    // After a value: close what ends here, then step to the next value.
-    while (value_done) {
+    // Close what ends here, up to the start of the next value.
+    for (;;) {
       if (depth == 0) return true;
-      bool object = object_at(depth - 1);
-      char close = object ? '}' : ']';
-      skip_whitespace();
-      if (p_ == end_) return fail_peek(object ? "EOF while parsing an object" : "EOF while parsing a list");
-      if (*p_ == close) {
-        ++p_;
-        --depth;
-        continue;
+      bool object = (skip_stack_[(depth - 1) / 64] >> ((depth - 1) % 64)) & 1;
+      Next next = step(first, object);
+      if (next == Next::Error) return false;
+      if (next == Next::Item) {
+        if (object && !skip_key()) return false;
+        break;
       }
-      if (*p_ != ',') return fail_peek(object ? "expected `,` or `}`" : "expected `,` or `]`");
-      ++p_;
-      skip_whitespace();
-      if (p_ == end_) return fail_peek("EOF while parsing a value");
-      if (*p_ == close) return fail_peek("trailing comma");
-      if (object && !skip_key()) return false;
-      value_done = false;
+      --depth;
+      first = false;
     }
   }
 }

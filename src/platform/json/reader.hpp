@@ -103,6 +103,7 @@ class Reader {
   template <bool Convert>
   bool scan_number(Number* out);
   bool parse_float(const char* start, bool negative, Number& out);
+  Next step(bool& first, bool object);
   bool skip_key();
   template <bool Build>
   bool scan_string(std::string_view* out);
