@@ -185,6 +185,18 @@ TEST(Reader, AtMost127ArraysAndObjectsAreOpenAtOnce) {
   EXPECT_TRUE(qb::json::read<jt::Kinds>("{\"payload\":" + nested(126) + "}"));
   EXPECT_EQ(qb::json::read<jt::Kinds>("{\"payload\":" + nested(127) + "}").error().message,
             "recursion limit exceeded");
+  // Records nested in records, and lists, spend it the same way.
+  auto chain = [](int records, std::string_view inner) {
+    std::string text;
+    for (int i = 0; i < records; ++i) text += "{\"next\":";
+    return text + std::string(inner) + std::string(static_cast<std::size_t>(records), '}');
+  };
+  EXPECT_TRUE(qb::json::read<jt::Kinds>(chain(127, "null")));
+  EXPECT_EQ(qb::json::read<jt::Kinds>(chain(128, "null")).error().message,
+            "recursion limit exceeded");
+  EXPECT_TRUE(qb::json::read<jt::Kinds>(chain(125, R"({"leaves":[]})")));
+  EXPECT_EQ(qb::json::read<jt::Kinds>(chain(125, R"({"leaves":[{}]})")).error().message,
+            "recursion limit exceeded");
 }
 
 TEST(Reader, SkippingDeepValuesNeitherSpendsTheBudgetNorRecurses) {
