@@ -66,7 +66,8 @@ class Generator:
             lambda: str(r.randint(-10**30, 10**30)),
             lambda: "-0",
             lambda: f"{r.randint(-999, 999)}.{r.randint(0, 999999):06d}",
-            lambda: f"{r.randint(1, 9)}{r.choice('eE')}{r.choice(['', '+', '-'])}{r.randint(0, 400)}",
+            lambda: (f"{r.randint(1, 9)}{r.choice('eE')}{r.choice(['', '+', '-'])}"
+                     f"{r.randint(0, 400)}"),
             lambda: f"-{r.randint(0, 9)}.{r.randint(0, 99)}e{r.randint(-330, 330)}",
             lambda: repr(r.uniform(-1e6, 1e6)),
             lambda: r.choice(["18446744073709551615", "18446744073709551616",
@@ -85,7 +86,8 @@ class Generator:
             elif kind < 0.6:
                 parts.append(r.choice(['\\"', "\\\\", "\\/", "\\b", "\\f", "\\n", "\\r", "\\t"]))
             elif kind < 0.75:
-                cp = r.choice([r.randint(0, 0x7F), r.randint(0x80, 0xD7FF), r.randint(0xE000, 0xFFFF)])
+                cp = r.choice([r.randint(0, 0x7F), r.randint(0x80, 0xD7FF),
+                               r.randint(0xE000, 0xFFFF)])
                 parts.append(f"\\u{cp:04{r.choice('xX')}}")
             elif kind < 0.85:
                 cp = r.randint(0x10000, 0x10FFFF) - 0x10000
@@ -101,14 +103,16 @@ class Generator:
         r = self.rng
         roll = r.random()
         if depth <= 0 or roll < 0.45:
-            return r.choice([self.number, self.string, lambda: r.choice(["null", "true", "false"])])()
+            literal = lambda: r.choice(["null", "true", "false"])  # noqa: E731
+            return r.choice([self.number, self.string, literal])()
         if roll < 0.7:
             items = [self.ws() + self.value(depth - 1) + self.ws() for _ in range(r.randint(0, 5))]
             return "[" + ",".join(items) + "]" if items else "[" + self.ws() + "]"
         members = []
         for _ in range(r.randint(0, 5)):
             key = self.string() if r.random() < 0.8 else r.choice(['"a"', '"b"'])
-            members.append(self.ws() + key + self.ws() + ":" + self.ws() + self.value(depth - 1) + self.ws())
+            value = self.value(depth - 1)
+            members.append(self.ws() + key + self.ws() + ":" + self.ws() + value + self.ws())
         return "{" + ",".join(members) + "}" if members else "{" + self.ws() + "}"
 
     def document(self):
@@ -147,7 +151,8 @@ def corpus():
 
 def run_driver(docs):
     payload = b"".join(struct.pack("<I", len(d)) + d for d in docs)
-    done = subprocess.run([str(DRIVER)], input=payload, capture_output=True, timeout=600, check=True)
+    done = subprocess.run([str(DRIVER)], input=payload, capture_output=True, timeout=600,
+                          check=True)
     lines = done.stdout.decode("utf-8").split("\n")[:-1]  # U+2028 is no line break here
     assert len(lines) == len(docs)
     return [json.loads(line) for line in lines]
@@ -182,7 +187,8 @@ def beyond_double(value):
 
 
 def has_lone_surrogate(value):
-    return any(isinstance(v, str) and any(0xD800 <= ord(c) <= 0xDFFF for c in v) for v in walk(value))
+    return any(isinstance(v, str) and any(0xD800 <= ord(c) <= 0xDFFF for c in v)
+               for v in walk(value))
 
 
 def as_doubles(value):

@@ -58,7 +58,9 @@ std::optional<std::int64_t> integer_from_text(std::string_view text, std::int64_
   if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
     ++at;
     bool negative_exponent = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative_exponent = text[at++] == '-';
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+      negative_exponent = text[at++] == '-';
+    }
     std::size_t start = at;
     for (; at < text.size() && is_digit(text[at]); ++at) {
       exponent = std::min(exponent * 10 + (text[at] - '0'), 1'000'000'000LL);
@@ -79,7 +81,9 @@ std::optional<std::int64_t> integer_from_text(std::string_view text, std::int64_
   }
   std::size_t count = integer.size() + fraction.size();
   if (count == 0) return signed_in_range(negative, 0, min, max);
-  auto digit_at = [&](std::size_t i) { return i < integer.size() ? integer[i] : fraction[i - integer.size()]; };
+  auto digit_at = [&](std::size_t i) {
+    return i < integer.size() ? integer[i] : fraction[i - integer.size()];
+  };
   while (digit_at(count - 1) == '0') {
     --count;
     ++exponent;

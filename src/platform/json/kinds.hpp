@@ -442,7 +442,8 @@ bool read_field(S& s, T& out) {
       }
       return read_element<Rules>(s, out.emplace());
     }
-  } else if constexpr (is_record_v<typename Unboxed<T>::type> || std::is_same_v<T, rec::Timestamp>) {
+  } else if constexpr (is_record_v<typename Unboxed<T>::type> ||
+                       std::is_same_v<T, rec::Timestamp>) {
     Token token = s.peek();
     if (token == Token::Error) return false;
     out = T{};

@@ -398,7 +398,9 @@ Next Reader::step(bool& first, bool object) {
     first = false;
     return Next::Item;
   }
-  if (*p_ != ',') return fail_peek(object ? "expected `,` or `}`" : "expected `,` or `]`"), Next::Error;
+  if (*p_ != ',') {
+    return fail_peek(object ? "expected `,` or `}`" : "expected `,` or `]`"), Next::Error;
+  }
   ++p_;
   skip_whitespace();
   if (p_ == end_) return fail_peek("EOF while parsing a value"), Next::Error;

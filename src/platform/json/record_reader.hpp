@@ -157,7 +157,9 @@ bool read_slot_member(S& s, R& r) {
   }
   Member value{};
   if (!read_element<Rules>(s, value)) return false;
-  if (held.index() != 0) return s.fail(std::format("multiple oneof fields set for '{}'", oneof.name));
+  if (held.index() != 0) {
+    return s.fail(std::format("multiple oneof fields set for '{}'", oneof.name));
+  }
   held.template emplace<A + 1>(std::move(value));
   return true;
 }

@@ -140,7 +140,9 @@ std::expected<void, std::string> append_rfc3339(std::string& out, const rec::Tim
   std::format_to(std::back_inserter(out), "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", c.year, c.month,
                  c.day, second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60);
   if (value.nanos % 1'000'000 == 0) {
-    if (value.nanos != 0) std::format_to(std::back_inserter(out), ".{:03}", value.nanos / 1'000'000);
+    if (value.nanos != 0) {
+      std::format_to(std::back_inserter(out), ".{:03}", value.nanos / 1'000'000);
+    }
   } else if (value.nanos % 1'000 == 0) {
     std::format_to(std::back_inserter(out), ".{:06}", value.nanos / 1'000);
   } else {

@@ -119,7 +119,9 @@ std::expected<void, Error> append_value(std::string& out, const rec::Value& valu
     std::string& out;
     std::expected<void, Error> operator()(std::monostate) const { return null(); }
     std::expected<void, Error> operator()(rec::OpenEnum<rec::NullValue>) const { return null(); }
-    std::expected<void, Error> operator()(double number) const { return append_number(out, number); }
+    std::expected<void, Error> operator()(double number) const {
+      return append_number(out, number);
+    }
     std::expected<void, Error> operator()(const std::string& text) const {
       append_string(out, text);
       return {};

@@ -127,7 +127,8 @@ TEST(Reader, SkippedValuesAreValidatedWithTheSameMessages) {
   }
   // Well-formed but unreadable as text, or too large for a double: skipped
   // values are not converted, so they pass.
-  EXPECT_TRUE(qb::json::read<jt::Nothing>(R"({"x":"\uD800","y":1e999,"z":{"deep":[1,2,{"w":null}]}})"));
+  EXPECT_TRUE(
+      qb::json::read<jt::Nothing>(R"({"x":"\uD800","y":1e999,"z":{"deep":[1,2,{"w":null}]}})"));
 }
 
 TEST(Reader, NumbersAreClassifiedOnReading) {
@@ -164,7 +165,8 @@ TEST(Reader, NumbersAreClassifiedOnReading) {
 
 TEST(Reader, StringsResolveEscapesIntoUtf8) {
   auto read = qb::json::read<std::vector<std::string>>(
-      R"(["plain", "a\"b\\c\/d", "\b\f\n\r\t", "\u00e9\u4e2d\ud83d\ude00", "\u0000", "é中😀"])");
+      R"(["plain", "a\"b\\c\/d", "\b\f\n\r\t", "\u00e9\u4e2d\ud83d\ude00", "\u0000",)"
+      R"( "é中😀"])");
   ASSERT_TRUE(read) << read.error().text();
   EXPECT_EQ(*read, (std::vector<std::string>{"plain", "a\"b\\c/d", "\b\f\n\r\t",
                                              "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80",

@@ -119,7 +119,8 @@ TEST(Rfc3339, WritingThenReadingGivesTheSameTimestamp) {
   std::uniform_int_distribution<std::int32_t> nanos(0, 999999999);
   for (int i = 0; i < 20000; ++i) {
     std::int32_t n = nanos(random);
-    static constexpr std::int32_t kUnit[] = {1'000'000'000, 1'000'000, 1'000, 1};  // 0, 3, 6, 9 digits
+    // Fractions of 0, 3, 6 and 9 digits.
+    static constexpr std::int32_t kUnit[] = {1'000'000'000, 1'000'000, 1'000, 1};
     Timestamp t{seconds(random), n - n % kUnit[i % 4]};
     std::string text = written(t);
     auto back = parse_rfc3339(text);
