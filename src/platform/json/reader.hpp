@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/json/error.hpp"
@@ -94,9 +95,6 @@ class Reader {
   const Error& error() const noexcept { return error_; }
   Error take_error() noexcept { return std::move(error_); }
 
-  // Where the next byte would be read: the count of bytes consumed.
-  std::size_t offset() const noexcept { return static_cast<std::size_t>(p_ - begin_); }
-
  private:
   void skip_whitespace() noexcept;
   bool literal(const char* word, std::size_t size);
@@ -111,7 +109,8 @@ class Reader {
   bool escape();
   bool hex4(std::uint32_t& out);
   bool skip_scalar();
-  // Fails with `message` at the position after the byte before `at`.
+  // Fails with `message` at the position just after the bytes before `at`
+  // (`at` is one past the last byte examined).
   bool fail_at(const char* at, std::string message);
   bool fail_peek(std::string message);  // at the byte under the cursor (or the end)
 
@@ -196,7 +195,7 @@ inline bool Reader::begin_array() {
   return true;
 }
 
-inline bool Reader::begin_object() { return begin_array(); }
+inline bool Reader::begin_object() { return begin_array(); }  // the same budget, at '{'
 
 inline bool Reader::colon() {
   skip_whitespace();
