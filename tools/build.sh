@@ -13,6 +13,8 @@ for arg in "$@"; do
     esac
 done
 export CCACHE_DIR="${CCACHE_DIR:-/var/cache/quillbrook/ccache}"
+# Builds in other folders (pip install ., worktrees) share the cache.
+export CCACHE_NOHASHDIR=true CCACHE_BASEDIR="$PWD"
 if [ ! -f "$dir/build.ninja" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQB_SANITIZE="$sanitize" >/dev/null

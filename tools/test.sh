@@ -3,6 +3,7 @@
 # tests (pytest). Fails on any failure and on a run that executed no test.
 set -eu
 dir=$1; shift
+export CCACHE_NOHASHDIR=true CCACHE_BASEDIR="$PWD"
 tools/build.sh "$dir" "$@"
 
 status=0
