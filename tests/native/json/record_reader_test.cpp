@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "platform/json/read.hpp"
+#include "platform/json/record_writer.hpp"
 #include "test_records.hpp"
 
 namespace {
@@ -210,6 +212,48 @@ TEST(RecordReader, ParsedTreesReadByTheSameRulesWithoutPositions) {
   auto broken = qb::json::parse("{\"a\":[1,]}");
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().text(), "trailing comma at line 1 column 9");
+}
+
+// Random damage to a document that uses every kind: each read either fails
+// with a message or gives a record that writes back and reads back equal
+// (run under the sanitizers, this is also the engine's memory-safety check).
+TEST(RecordReader, DamagedDocumentsFailCleanlyOrRoundTrip) {
+  const std::string seed =
+      R"({"name":"n\u00e9","title":"","flag":true,"maybe":false,"small":-7,"count":"8",)"
+      R"("big":"-9","optSmall":1.0,"opt_big":2,"data":"AQID","color":"BLUE","maybeColor":3,)"
+      R"("when":"2024-01-01T00:00:00.5+01:00","payload":{"a":[1,"x",null,true,{"b":-0.5}]},)"
+      R"("leaf":["t","n"],"tags":["a","b"],"leaves":[{"text":"x"},[]],"labels":{"k":"v"},)"
+      R"("named":{"e":{"note":"z"}},"next":{"next":{"name":"deep","color":7}},"extra":[{}]})";
+  ASSERT_TRUE(qb::json::read<Kinds>(seed));
+  std::mt19937 random(42);
+  constexpr std::string_view kBytes = "[]{}:,\"\\ntfu0123456789.-+eE \x01\x80\xff";
+  int accepted = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string doc = seed;
+    for (int edits = 1 + static_cast<int>(random() % 3); edits > 0; --edits) {
+      std::size_t at = random() % doc.size();
+      switch (random() % 3) {
+        case 0: doc.erase(at, 1 + random() % 4); break;
+        case 1: doc.insert(at, 1, kBytes[random() % kBytes.size()]); break;
+        default: doc[at] = kBytes[random() % kBytes.size()]; break;
+      }
+      if (doc.empty()) doc = "{";
+    }
+    auto read = qb::json::read<Kinds>(doc);
+    auto parsed = qb::json::parse(doc);
+    if (parsed) (void)qb::json::read<Kinds>(std::move(*parsed));
+    if (!read) {
+      ASSERT_FALSE(read.error().message.empty()) << doc;
+      ASSERT_TRUE(read.error().position.has_value()) << doc;
+      continue;
+    }
+    ++accepted;
+    auto text = qb::json::to_json(*read);
+    ASSERT_TRUE(text) << doc;
+    auto back = qb::json::read<Kinds>(*text);
+    ASSERT_TRUE(back && *back == *read) << doc << "\n" << *text;
+  }
+  EXPECT_GT(accepted, 1000);
 }
 
 }  // namespace
