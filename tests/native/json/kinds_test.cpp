@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/json/read.hpp"
+#include "read_cases.hpp"
 #include "test_records.hpp"
 
 namespace {
@@ -25,25 +26,9 @@ using qb::rec::Value;
 
 using Color = OpenEnum<jt::Color>;
 
-// A document and what reading it as Kinds gives: the record, or the error
-// message (positions are the reader tests' business).
-struct Case {
-  std::string text;
-  std::variant<Kinds, std::string> outcome;
-};
+using Case = jt::Case<Kinds>;
 
-void check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    auto read = qb::json::read<Kinds>(c.text);
-    if (const Kinds* want = std::get_if<Kinds>(&c.outcome)) {
-      ASSERT_TRUE(read.has_value()) << c.text << ": " << read.error().text();
-      EXPECT_TRUE(*read == *want) << c.text;
-    } else {
-      ASSERT_FALSE(read.has_value()) << c.text;
-      EXPECT_EQ(read.error().message, std::get<std::string>(c.outcome)) << c.text;
-    }
-  }
-}
+void check(const std::vector<Case>& cases) { jt::check<Kinds>(cases); }
 
 Value number(double v) { return Value{.kind = v}; }
 

@@ -11,6 +11,7 @@
 
 #include "platform/json/read.hpp"
 #include "platform/json/record_writer.hpp"
+#include "read_cases.hpp"
 #include "test_records.hpp"
 
 namespace {
@@ -25,25 +26,7 @@ using qb::rec::Box;
 using qb::rec::OpenEnum;
 using qb::rec::Value;
 
-template <class R>
-struct Case {
-  std::string text;
-  std::variant<R, std::string> outcome;  // the record, or the error message
-};
-
-template <class R, class Rules = qb::json::ControlPlane>
-void check(const std::vector<Case<R>>& cases, Rules rules = {}) {
-  for (const Case<R>& c : cases) {
-    auto read = qb::json::read<R>(c.text, rules);
-    if (const R* want = std::get_if<R>(&c.outcome)) {
-      ASSERT_TRUE(read.has_value()) << c.text << ": " << read.error().text();
-      EXPECT_TRUE(*read == *want) << c.text;
-    } else {
-      ASSERT_FALSE(read.has_value()) << c.text;
-      EXPECT_EQ(read.error().message, std::get<std::string>(c.outcome)) << c.text;
-    }
-  }
-}
+using jt::check;
 
 TEST(RecordReader, ObjectFormKeysDuplicatesAndUnknownMembers) {
   check<Kinds>({
