@@ -19,4 +19,5 @@ if [ ! -f "$dir/build.ninja" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQB_SANITIZE="$sanitize" >/dev/null
 fi
-cmake --build "$dir" -j"$(nproc)"
+# QB_JOBS caps parallel jobs when several builds share the machine.
+cmake --build "$dir" -j"${QB_JOBS:-$(nproc)}"

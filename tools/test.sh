@@ -7,7 +7,7 @@ export CCACHE_NOHASHDIR=true CCACHE_BASEDIR="$PWD"
 tools/build.sh "$dir" "$@"
 
 status=0
-ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$(nproc)" || status=1
+ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"${QB_JOBS:-$(nproc)}" || status=1
 
 # The interpreter cannot run under ThreadSanitizer: the TSan build is native only.
 case " $* " in *" --tsan "*) exit $status ;; esac
