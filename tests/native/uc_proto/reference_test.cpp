@@ -121,3 +121,26 @@ TEST(UcReference, EveryFormAndRefusal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UcProtoError, Texts) {
+  using E = uc::UcProtoError;
+  qb::json::Error json{"trailing characters", qb::json::Position{2, 5}};
+  std::vector<std::pair<E, std::string>> cases = {
+      {E{E::NotFound{}}, "Entity not found."},
+      {E{E::AlreadyExists{}}, "Already exists"},
+      {E{E::InvalidTableLocation{"x"}}, "Invalid table location: x"},
+      {E{E::InvalidArgument{"x"}}, "Invalid Argument: x"},
+      {E{E::Unauthenticated{"x"}}, "Unauthenticated: x"},
+      {E{E::InvalidIdentifier{{"bad uuid"}}}, "Invalid identifier: bad uuid"},
+      {E{E::Generic{"x"}}, "Generic error: x"},
+      {E{E::SerDe{json}}, "trailing characters at line 2 column 5"},
+      {E{E::SerDe{{"no position", std::nullopt}}}, "no position"},
+      {E{E::InvalidUrl{{qb::url::UrlErrorKind::InvalidPort}}}, "invalid url: invalid port number"},
+      {E{E::Conflict{}}, "Conflict"},
+  };
+  for (const auto& [error, text] : cases) EXPECT_EQ(error.text(), text);
+}
+
+}  // namespace
