@@ -13,9 +13,9 @@ It is then driven by JSON lines on stdin, each answered by one JSON line:
   {"cmd": "quit"}                              stop (also on end of input)
 
 REPLY: {"status": 200, "headers": [[name, value], ...], "body": "text",
-        "body_b64": "...", "delay": seconds, "times": N,
+        "body_b64": "...", "repeat": N, "delay": seconds, "times": N,
         "fault": "reset" | "close" | "reset_after_head"}
-  "times" repeats a reply N times; "delay" waits before replying (bounded by
+  "repeat" sends the body N times over (large bodies); "times" repeats a reply N times; "delay" waits before replying (bounded by
   the test); "fault" resets or closes the connection instead of replying
   ("reset_after_head" sends the head and part of the body, then resets).
 REQUEST: {"method", "path" (with query), "headers": [[name, value], ...]
@@ -98,10 +98,16 @@ def make_app(script):
             await asyncio.sleep(0.05)
             reset(request.transport)
             raise asyncio.CancelledError()
-        response.content_length = len(payload)
+        repeat = int(reply.get("repeat", 1))
+        response.content_length = len(payload) * repeat
         await response.prepare(request)
-        await response.write(payload)
-        await response.write_eof()
+        try:
+            for _ in range(repeat):
+                await response.write(payload)
+            await response.write_eof()
+        except ConnectionError:
+            # The client went away mid-body (tests that abandon a download).
+            raise asyncio.CancelledError()
         return response
 
     app = web.Application(client_max_size=1 << 30)

@@ -11,7 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <variant>
 
@@ -193,6 +197,62 @@ std::vector<RecordedRequest> ScriptedServer::requests() {
     out.push_back(std::move(rec));
   }
   return out;
+}
+
+}  // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+void run_or_throw(std::vector<std::string> argv) {
+  ChildProcess child(std::move(argv));
+  while (child.read_line()) {
+  }
+}
+
+bool port_accepts(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+TlsNginx::TlsNginx() : dir_(make_temp_dir()), port_(free_port()) {
+  run_or_throw({"python3.14", source_dir() + "/tests/peers/make_tls_certs.py", dir_});
+  std::string conf = [&] {
+    std::ifstream in(source_dir() + "/tests/peers/nginx_tls_h2.conf");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }();
+  for (auto [key, value] : {std::pair<std::string, std::string>{"@DIR@", dir_},
+                            {"@PORT@", std::to_string(port_)}}) {
+    for (auto at = conf.find(key); at != std::string::npos; at = conf.find(key)) {
+      conf.replace(at, key.size(), value);
+    }
+  }
+  std::ofstream(dir_ + "/nginx.conf") << conf;
+  ::mkdir((dir_ + "/files").c_str(), 0700);
+  std::ofstream(dir_ + "/files/blob") << std::string(256 * 1024, 'n');
+  nginx_.emplace(std::vector<std::string>{"nginx", "-p", dir_, "-c", dir_ + "/nginx.conf", "-e",
+                                          dir_ + "/error.log"});
+  for (int i = 0; i < 200 && !port_accepts(port_); ++i) ::usleep(20'000);
+  if (!port_accepts(port_)) throw std::runtime_error("nginx did not start");
+}
+
+TlsNginx::~TlsNginx() {
+  nginx_.reset();
+  run_or_throw({"rm", "-rf", dir_});
+}
+
+std::string TlsNginx::url(std::string_view path) const {
+  return "https://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
 }  // namespace qb::test

@@ -71,3 +71,24 @@ class ScriptedServer {
 };
 
 }  // namespace qb::test
+
+namespace qb::test {
+
+// nginx over TLS with HTTP/2 (tests/peers/nginx_tls_h2.conf), with a trustme
+// CA in `ca_file()` and a 256 KiB file at /files/blob.
+class TlsNginx {
+ public:
+  TlsNginx();
+  ~TlsNginx();
+
+  std::uint16_t port() const noexcept { return port_; }
+  std::string url(std::string_view path) const;
+  std::string ca_file() const { return dir_ + "/ca.pem"; }
+
+ private:
+  std::string dir_;
+  std::uint16_t port_ = 0;
+  std::optional<ChildProcess> nginx_;
+};
+
+}  // namespace qb::test
