@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "uc-client/client.hpp"
+TEST(Smoke, Builds) {}
