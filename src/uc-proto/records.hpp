@@ -7,6 +7,8 @@
 #include "uc-proto/enums.hpp"              // IWYU pragma: export
 #include "uc-proto/function.hpp"           // IWYU pragma: export
 #include "uc-proto/governance.hpp"         // IWYU pragma: export
+#include "uc-proto/share_changes.hpp"      // IWYU pragma: export
 #include "uc-proto/sharing.hpp"            // IWYU pragma: export
+#include "uc-proto/tag_assignment_page.hpp"  // IWYU pragma: export
 #include "uc-proto/table.hpp"              // IWYU pragma: export
 #include "uc-proto/temporary_credential_record.hpp"  // IWYU pragma: export
