@@ -270,6 +270,36 @@ std::vector<Row> rows() {
          return outcome(collect(pages(new_schema_list_registered_models_builder(c, "main", ""))));
        },
        reply(200, "{}"), "GET", "models?catalog_name=main&schema_name=", F{}, "ok list"},
+      // Policies: three separate identifiers.
+      {"create policy",
+       [](const UcRestClient& c) {
+         return outcome(send(new_create_policy_builder(
+             c, {"TABLE", "main.sales.orders"}, PolicyInfo{.name = "p", .policy_type = {2}})));
+       },
+       reply(200, R"({"name":"p"})"), "POST", "policies/TABLE/main.sales.orders",
+       R"({"on_securable_type":"TABLE","on_securable_fullname":"main.sales.orders","policy_info":{"name":"p","policy_type":"POLICY_TYPE_COLUMN_MASK"}})",
+       R"(ok {"name":"p"})"},
+      {"create policy, nothing to write", call<ops::create_policy>({.policy_info = PolicyInfo{}}),
+       reply(200, "{}"), "POST", "policies//", R"({"policy_info":{}})", "ok {}"},
+      {"get policy",
+       [](const UcRestClient& c) {
+         return outcome(
+             send(new_get_or_delete_policy_builder<ops::get_policy>(c, {"TABLE", "a/b"}, "p")));
+       },
+       reply(200, "{}"), "GET", "policies/TABLE/a%2Fb/p", F{}, "ok {}"},
+      {"update policy",
+       [](const UcRestClient& c) {
+         auto b = new_update_policy_builder(c, {"T", "f"}, "p", PolicyInfo{});
+         b.request.update_mask = "";
+         return outcome(send(std::move(b)));
+       },
+       reply(200, "{}"), "PATCH", "policies/T/f/p",
+       R"({"on_securable_type":"T","on_securable_fullname":"f","name":"p","policy_info":{},"update_mask":""})",
+       "ok {}"},
+      {"delete policy",
+       call<ops::delete_policy>(
+           {.on_securable_type = "T", .on_securable_fullname = "f", .name = "p"}),
+       reply(200, "x"), "DELETE", "policies/T/f/p", F{}, "ok nothing"},
       // Temporary credentials, bare.
       {"table credential",
        call<ops::generate_temporary_table_credentials>({.operation = {2}}),
