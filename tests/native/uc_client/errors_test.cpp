@@ -32,7 +32,8 @@ TEST(ParseApiErrorBody, ReadsCodeAndMessageOrKeepsTheBody) {
        "API error: Request limit exceeded: "},
       {400, R"({"error_code":"INVALID_PARAMETER_VALUE","message":"bad"})",
        "API error: Invalid parameter: bad"},
-      {401, R"({"error_code":"UNAUTHENTICATED","message":"who"})", "API error: Unauthenticated: who"},
+      {401, R"({"error_code":"UNAUTHENTICATED","message":"who"})",
+       "API error: Unauthenticated: who"},
       {409, R"({"error_code":"RESOURCE_ALREADY_EXISTS","message":"dup"})",
        "API error: Resource already exists: dup"},
       // Codes compare exactly; an unknown one keeps status and code.
@@ -108,14 +109,14 @@ TEST(UcErrorFromRetryError, RefusalsAreReadByTheirBodyOthersByStatus) {
   };
 
   // A refusal with a body: the service's code decides the kind.
-  EXPECT_EQ(unmapped(R::Client{400, R"({"error_code":"INVALID_PARAMETER_VALUE","message":"m"})"})
-                .text(),
-            "API error: Invalid parameter: m");
+  EXPECT_EQ(
+      unmapped(R::Client{400, R"({"error_code":"INVALID_PARAMETER_VALUE","message":"m"})"}).text(),
+      "API error: Invalid parameter: m");
   EXPECT_EQ(unmapped(R::Client{503, std::nullopt}).text(), "API error: API error 503: [] ");
   // Retries exhausted on a status: Other with that status, nothing else.
-  auto exhausted = unmapped(R::RetriesExhausted{
-      3, 3, std::chrono::seconds(1), std::chrono::seconds(2),
-      http::ClientError::status("http://127.0.0.1:1/x", 503)});
+  auto exhausted =
+      unmapped(R::RetriesExhausted{3, 3, std::chrono::seconds(1), std::chrono::seconds(2),
+                                   http::ClientError::status("http://127.0.0.1:1/x", 503)});
   EXPECT_EQ(exhausted.debug_text(), R"(Api(Other { status: 503, error_code: "", message: "" }))");
   // Without a status: classified, a client error.
   auto redirect = unmapped(R::BareRedirect{});
@@ -136,14 +137,17 @@ TEST(UcClientErrorText, EveryVariantInBothDebugForms) {
     std::string debug;
   };
   const Case cases[] = {
-      {{UcClientError::Api{{UcApiError::Other{404, "X", "m"}}}}, "API error: API error 404: [X] m",
+      {{UcClientError::Api{{UcApiError::Other{404, "X", "m"}}}},
+       "API error: API error 404: [X] m",
        R"(Api(Other { status: 404, error_code: "X", message: "m" }))"},
       {{UcClientError::Api{{UcApiError::NotFound{"say \"hi\""}}}},
-       "API error: Resource not found: say \"hi\"", R"(Api(NotFound("say \"hi\"")))"},
+       "API error: Resource not found: say \"hi\"",
+       R"(Api(NotFound("say \"hi\"")))"},
       {{UcClientError::Common{{uc::UcProtoError::InvalidArgument{"three"}}}},
        "Common Error: Invalid Argument: three",
        R"(Common { source: InvalidArgument("three") })"},
-      {{UcClientError::Common{{uc::UcProtoError::NotFound{}}}}, "Common Error: Entity not found.",
+      {{UcClientError::Common{{uc::UcProtoError::NotFound{}}}},
+       "Common Error: Entity not found.",
        "Common { source: NotFound }"},
       {{UcClientError::MalformedResponse{{"expected value", json::Position{1, 2}}}},
        "Malformed response: expected value at line 1 column 2",

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/json/writer.hpp"
 #include "recording_server.hpp"
 #include "test_support.hpp"
 
@@ -18,13 +17,7 @@ using namespace qb;
 using namespace qb::uc;
 using test::ClientTest;
 using test::outcome;
-
-// A canned reply as the server script takes it.
-std::string reply(int status, std::string_view body) {
-  std::string out = "{\"status\":" + std::to_string(status) + ",\"body\":";
-  json::append_string(out, body);
-  return out + "}";
-}
+using test::reply;
 
 using Call = std::function<std::string(const UcRestClient&)>;
 
@@ -87,8 +80,11 @@ std::vector<Row> rows() {
       {"create catalog, nothing set", call<ops::create_catalog>({}), reply(200, "{}"), "POST",
        "catalogs", "{}", "ok {}"},
       {"create catalog, every field",
-       call<ops::create_catalog>({.name = "main", .comment = "", .properties = {{"k", "v"}},
-                                  .storage_root = "s3://r", .provider_name = "p",
+       call<ops::create_catalog>({.name = "main",
+                                  .comment = "",
+                                  .properties = {{"k", "v"}},
+                                  .storage_root = "s3://r",
+                                  .provider_name = "p",
                                   .share_name = "sh"}),
        reply(200, "{}"), "POST", "catalogs",
        R"({"name":"main","comment":"","properties":{"k":"v"},"storage_root":"s3://r","provider_name":"p","share_name":"sh"})",
@@ -101,16 +97,16 @@ std::vector<Row> rows() {
       {"get catalog, reply not JSON", call<ops::get_catalog>({.name = "main"}),
        reply(200, "<html>"), "GET", "catalogs/main", F{},
        "error Malformed response: expected value at line 1 column 1"},
-      {"get catalog, empty reply", call<ops::get_catalog>({.name = "main"}), reply(200, ""),
-       "GET", "catalogs/main", F{},
+      {"get catalog, empty reply", call<ops::get_catalog>({.name = "main"}), reply(200, ""), "GET",
+       "catalogs/main", F{},
        "error Malformed response: EOF while parsing a value at line 1 column 0"},
       {"update catalog", call<ops::update_catalog>({.name = "main", .new_name = "n"}),
        reply(200, R"({"name":"n"})"), "PATCH", "catalogs/main", R"({"name":"main","new_name":"n"})",
        R"(ok {"name":"n"})"},
       {"delete catalog, force", call<ops::delete_catalog>({.name = "main", .force = true}),
        reply(200, "not json"), "DELETE", "catalogs/main?force=true", F{}, "ok nothing"},
-      {"delete catalog, 204", call<ops::delete_catalog>({.name = "main"}), reply(204, ""),
-       "DELETE", "catalogs/main", F{}, "ok nothing"},
+      {"delete catalog, 204", call<ops::delete_catalog>({.name = "main"}), reply(204, ""), "DELETE",
+       "catalogs/main", F{}, "ok nothing"},
       {"list catalogs", call<ops::list_catalogs>({.max_results = 5}),
        reply(200, R"({"catalogs":[{"name":"a"}]})"), "GET", "catalogs?max_results=5", F{},
        R"(ok list {"name":"a"})"},
@@ -147,12 +143,11 @@ std::vector<Row> rows() {
        call<ops::create_volume>({.name = "files", .volume_type = {7}, .storage_location = ""}),
        reply(200, "{}"), "POST", "volumes",
        R"({"name":"files","volume_type":7,"storage_location":""})", "ok {}"},
-      {"get volume",
-       call<ops::get_volume>({.name = "main.raw.files", .include_browse = true}),
+      {"get volume", call<ops::get_volume>({.name = "main.raw.files", .include_browse = true}),
        reply(200, "{}"), "GET", "volumes/main.raw.files?include_browse=true", F{}, "ok {}"},
-      {"update volume, empty owner", call<ops::update_volume>({.name = "main.raw.files", .owner = ""}),
-       reply(200, "{}"), "PATCH", "volumes/main.raw.files",
-       R"({"name":"main.raw.files","owner":""})", "ok {}"},
+      {"update volume, empty owner",
+       call<ops::update_volume>({.name = "main.raw.files", .owner = ""}), reply(200, "{}"), "PATCH",
+       "volumes/main.raw.files", R"({"name":"main.raw.files","owner":""})", "ok {}"},
       {"delete volume", call<ops::delete_volume>({.name = "main.raw.files"}), reply(200, "[1,"),
        "DELETE", "volumes/main.raw.files", F{}, "ok nothing"},
       {"list volumes, empty names", call<ops::list_volumes>({}), reply(200, "{}"), "GET",
@@ -165,12 +160,13 @@ std::vector<Row> rows() {
       {"create function, absent", call<ops::create_function>({}), reply(200, "{}"), "POST",
        "functions", "{}", "ok {}"},
       {"create function, defaults and parameters",
-       call<ops::create_function>({.function_info = CreateFunction{
-                                       .input_params = FunctionParameterInfos{
-                                           {FunctionParameterInfo{},
-                                            FunctionParameterInfo{.position = 0,
-                                                                  .parameter_type = {9}}}},
-                                       .is_deterministic = true}}),
+       call<ops::create_function>(
+           {.function_info = CreateFunction{.input_params =
+                                                FunctionParameterInfos{
+                                                    {FunctionParameterInfo{},
+                                                     FunctionParameterInfo{.position = 0,
+                                                                           .parameter_type = {9}}}},
+                                            .is_deterministic = true}}),
        reply(200, "{}"), "POST", "functions",
        R"({"function_info":{"input_params":{"parameters":[{},{"position":0,"parameter_type":9}]},"is_deterministic":true}})",
        "ok {}"},
@@ -194,7 +190,9 @@ std::vector<Row> rows() {
                              .include_browse = false,
                              .include_manifest_capabilities = true}),
        reply(200, R"({"table_id":"x"})"), "GET",
-       "tables/main.sales.orders?include_delta_metadata=true&include_browse=false&include_manifest_capabilities=true",
+       "tables/"
+       "main.sales.orders?include_delta_metadata=true&include_browse=false&include_manifest_"
+       "capabilities=true",
        F{}, R"(ok {"table_id":"x"})"},
       {"table exists", call<ops::get_table_exists>({.full_name = "main.sales.orders"}),
        reply(200, R"({"table_exists":true})"), "GET", "tables/main.sales.orders/exists", F{},
@@ -210,15 +208,14 @@ std::vector<Row> rows() {
        reply(200, R"("yes")"), "GET", "tables/t/exists", F{},
        "error Malformed response: invalid type: string \"yes\", expected struct "
        "GetTableExistsResponse at line 1 column 5"},
-      {"delete table", call<ops::delete_table>({.full_name = "main.sales.orders"}),
-       reply(200, "x"), "DELETE", "tables/main.sales.orders", F{}, "ok nothing"},
+      {"delete table", call<ops::delete_table>({.full_name = "main.sales.orders"}), reply(200, "x"),
+       "DELETE", "tables/main.sales.orders", F{}, "ok nothing"},
       {"list tables",
        call<ops::list_tables>({.omit_columns = true, .include_manifest_capabilities = false}),
        reply(200, R"({"tables":[]})"), "GET",
        "tables?catalog_name=&schema_name=&omit_columns=true&include_manifest_capabilities=false",
        F{}, "ok list"},
-      {"create staging table",
-       call<ops::create_staging_table>({.name = "t", .schema_name = "s"}),
+      {"create staging table", call<ops::create_staging_table>({.name = "t", .schema_name = "s"}),
        reply(200, R"(["i","t",null,"c","loc",null,null,"12"])"), "POST", "staging-tables",
        R"({"name":"t","schema_name":"s"})",
        R"(ok {"id":"i","name":"t","catalog_name":"c","staging_location":"loc","created_at":"12"})"},
@@ -241,11 +238,9 @@ std::vector<Row> rows() {
        call<ops::finalize_model_version>({.full_name = mv, .version = 0}), reply(200, "{}"),
        "PATCH", "models/main.ml.churn/versions/0/finalize", R"({"full_name":"main.ml.churn"})",
        "ok {}"},
-      {"delete model version -1",
-       call<ops::delete_model_version>({.full_name = mv, .version = -1}), reply(200, "{}"),
-       "DELETE", "models/main.ml.churn/versions/-1", F{}, "ok nothing"},
-      {"list model versions",
-       call<ops::list_model_versions>({.full_name = mv, .max_results = 5}),
+      {"delete model version -1", call<ops::delete_model_version>({.full_name = mv, .version = -1}),
+       reply(200, "{}"), "DELETE", "models/main.ml.churn/versions/-1", F{}, "ok nothing"},
+      {"list model versions", call<ops::list_model_versions>({.full_name = mv, .max_results = 5}),
        reply(200, R"({"model_versions":[{"version":"1"}]})"), "GET",
        "models/main.ml.churn/versions?max_results=5", F{}, R"(ok list {"version":"1"})"},
       // Registered models.
@@ -301,8 +296,7 @@ std::vector<Row> rows() {
            {.on_securable_type = "T", .on_securable_fullname = "f", .name = "p"}),
        reply(200, "x"), "DELETE", "policies/T/f/p", F{}, "ok nothing"},
       // Temporary credentials, bare.
-      {"table credential",
-       call<ops::generate_temporary_table_credentials>({.operation = {2}}),
+      {"table credential", call<ops::generate_temporary_table_credentials>({.operation = {2}}),
        reply(200, R"({"url":"u","azure_aad":{"aad_token":"t"}})"), "POST",
        "temporary-table-credentials", R"({"operation":"READ_WRITE"})",
        R"(ok {"url":"u","azure_aad":{"aad_token":"t"}})"},
@@ -318,15 +312,17 @@ std::vector<Row> rows() {
       {"path credential, nothing set", call<ops::generate_temporary_path_credentials>({}),
        reply(200, "{}"), "POST", "temporary-path-credentials", "{}", "ok {}"},
       {"model version credential",
-       call<ops::generate_temporary_model_version_credentials>(
-           {.catalog_name = "a", .schema_name = "b", .model_name = "c", .version = -2,
-            .operation = {1}}),
+       call<ops::generate_temporary_model_version_credentials>({.catalog_name = "a",
+                                                                .schema_name = "b",
+                                                                .model_name = "c",
+                                                                .version = -2,
+                                                                .operation = {1}}),
        reply(200, "{}"), "POST", "temporary-model-version-credentials",
        R"({"catalog_name":"a","schema_name":"b","model_name":"c","version":"-2","operation":"READ_MODEL_VERSION"})",
        "ok {}"},
       {"credential reply not an object",
-       call<ops::generate_temporary_table_credentials>({.table_id = "x"}), reply(200, "[]"),
-       "POST", "temporary-table-credentials", R"({"table_id":"x"})",
+       call<ops::generate_temporary_table_credentials>({.table_id = "x"}), reply(200, "[]"), "POST",
+       "temporary-table-credentials", R"({"table_id":"x"})",
        "error Malformed response: invalid type: sequence, expected struct TemporaryCredential at "
        "line 1 column 1"},
       {"credential refused by status whatever the body says",
@@ -385,36 +381,41 @@ TEST_F(OperationsTest, StatusesBecomeTheirClientErrors) {
   const Case cases[] = {
       {401,
        "API error: Unauthenticated: The operation lacked valid authentication credentials: "
-       "Client error with status 401 Unauthorized: " + body, 1},
+       "Client error with status 401 Unauthorized: " +
+           body,
+       1},
       {403,
        "API error: Permission denied: The operation lacked the necessary privileges to complete: "
-       "Client error with status 403 Forbidden: " + body, 1},
+       "Client error with status 403 Forbidden: " +
+           body,
+       1},
       {404,
        "API error: Resource not found: Object not found: Client error with status 404 Not Found: " +
-           body, 1},
+           body,
+       1},
       {409,
        "API error: Resource already exists: Object at location already exists: Client error with "
-       "status 409 Conflict: " + body, 1},
+       "status 409 Conflict: " +
+           body,
+       1},
       {412,
        "Client Error: Request precondition failure: Client error with status 412 Precondition "
-       "Failed: " + body, 1},
+       "Failed: " +
+           body,
+       1},
       {400, "Client Error: Generic error: Client error with status 400 Bad Request: " + body, 1},
       // Retried, then exhausted: the last status shows in the cause.
       {500,
        "Client Error: Generic error: Error after 1 retries in 100ms, max_retries:1, "
        "retry_timeout:180s, source:HTTP status server error (500 Internal Server Error) for url "
-       "(" + server().url("/api/2.1/unity-catalog/catalogs/main") + ")",
+       "(" +
+           server().url("/api/2.1/unity-catalog/catalogs/main") + ")",
        2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     server().clear();
-    server().script("[{\"status\":" + std::to_string(c.status) +
-                    ",\"times\":2,\"body\":" + [&] {
-                      std::string s;
-                      json::append_string(s, body);
-                      return s;
-                    }() + "}]");
+    server().script("[" + reply(c.status, body) + "," + reply(c.status, body) + "]");
     auto result = send(Builder<ops::get_catalog>{handle(), {.name = "main"}});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text(), c.text);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/json/writer.hpp"
 #include "recording_server.hpp"
 
 namespace {
@@ -16,11 +15,7 @@ using namespace qb;
 using namespace qb::uc;
 using test::ClientTest;
 
-std::string ok(std::string_view body) {
-  std::string out = R"({"status":200,"body":)";
-  json::append_string(out, body);
-  return out + "}";
-}
+std::string ok(std::string_view body) { return test::reply(200, body); }
 
 // Every yielded item as its catalog name, an error as "error <text>".
 template <const auto& Op>
@@ -46,64 +41,77 @@ class PagingTest : public ClientTest {};
 
 TEST_F(PagingTest, PagesRequestedAndRecordsYielded) {
   const Case cases[] = {
-      {"follows tokens until a page has none", std::nullopt,
+      {"follows tokens until a page has none",
+       std::nullopt,
        {ok(R"({"catalogs":[{"name":"a"},{"name":"b"}],"next_page_token":"t1"})"),
         ok(R"({"catalogs":[{"name":"c"},{"name":"d"}],"next_page_token":"t2"})"),
         ok(R"({"catalogs":[{"name":"e"}]})")},
        {"catalogs", "catalogs?page_token=t1", "catalogs?page_token=t2"},
        {"a", "b", "c", "d", "e"}},
-      {"a limit stops fetching, not yielding", 3,
+      {"a limit stops fetching, not yielding",
+       3,
        {ok(R"({"catalogs":[{"name":"a"},{"name":"b"}],"next_page_token":"t1"})"),
         ok(R"({"catalogs":[{"name":"c"},{"name":"d"}],"next_page_token":"t2"})")},
        {"catalogs?max_results=3", "catalogs?max_results=3&page_token=t1"},
        {"a", "b", "c", "d"}},
-      {"a limit reached by the first page", 2,
+      {"a limit reached by the first page",
+       2,
        {ok(R"({"catalogs":[{"name":"a"},{"name":"b"}],"next_page_token":"t1"})")},
        {"catalogs?max_results=2"},
        {"a", "b"}},
-      {"an empty token ends the stream", std::nullopt,
+      {"an empty token ends the stream",
+       std::nullopt,
        {ok(R"({"catalogs":[{"name":"a"}],"next_page_token":""})")},
        {"catalogs"},
        {"a"}},
-      {"a null token ends the stream", std::nullopt,
+      {"a null token ends the stream",
+       std::nullopt,
        {ok(R"({"catalogs":[{"name":"a"}],"next_page_token":null})")},
        {"catalogs"},
        {"a"}},
-      {"pages without records go on by their token", std::nullopt,
+      {"pages without records go on by their token",
+       std::nullopt,
        {ok(R"({"next_page_token":"t1"})"), ok(R"({"catalogs":null,"next_page_token":"t2"})"),
         ok(R"([[{"name":"a"}]])")},
        {"catalogs", "catalogs?page_token=t1", "catalogs?page_token=t2"},
        {"a"}},
-      {"a limit of 0 still fetches one page", 0,
+      {"a limit of 0 still fetches one page",
+       0,
        {ok(R"({"catalogs":[{"name":"a"}],"next_page_token":"t1"})")},
        {"catalogs?max_results=0"},
        {"a"}},
-      {"the smallest limit is one page, not a wrap-around", INT_MIN,
+      {"the smallest limit is one page, not a wrap-around",
+       INT_MIN,
        {ok(R"({"catalogs":[{"name":"a"}],"next_page_token":"t1"})")},
        {"catalogs?max_results=-2147483648"},
        {"a"}},
-      {"the largest limit follows the tokens", INT_MAX,
+      {"the largest limit follows the tokens",
+       INT_MAX,
        {ok(R"({"catalogs":[{"name":"a"}],"next_page_token":"t1"})"),
         ok(R"({"catalogs":[{"name":"b"}]})")},
        {"catalogs?max_results=2147483647", "catalogs?max_results=2147483647&page_token=t1"},
        {"a", "b"}},
-      {"a page that is not a page is an error", std::nullopt,
+      {"a page that is not a page is an error",
+       std::nullopt,
        {ok(R"("catalogs")")},
        {"catalogs"},
        {"error Malformed response: invalid type: string \"catalogs\", expected struct "
         "ListCatalogsResponse at line 1 column 10"}},
-      {"a failing second page ends after its error", std::nullopt,
+      {"a failing second page ends after its error",
+       std::nullopt,
        {ok(R"({"catalogs":[{"name":"a"},{"name":"b"}],"next_page_token":"t1"})"),
         R"({"status":404,"body":"gone"})"},
        {"catalogs", "catalogs?page_token=t1"},
        {"a", "b",
         "error API error: Resource not found: Object not found: Client error with status 404 Not "
         "Found: gone"}},
-      {"a repeated key is an error", std::nullopt,
+      {"a repeated key is an error",
+       std::nullopt,
        {ok(R"({"catalogs":[],"catalogs":[]})")},
        {"catalogs"},
        {"error Malformed response: duplicate field `catalogs` at line 1 column 25"}},
-      {"a page array with a third element is an error", std::nullopt,
+      {"a page array with a third element is an error",
+       std::nullopt,
        {ok(R"([[],"t",1])")},
        {"catalogs"},
        {"error Malformed response: trailing characters at line 1 column 9"}},
@@ -125,7 +133,8 @@ TEST_F(PagingTest, PagesRequestedAndRecordsYielded) {
 }
 
 TEST_F(PagingTest, ATokenThatNeverEndsIsBoundedByTheCaller) {
-  server().script(R"([{"status":200,"times":50,"body":"{\"catalogs\":[{\"name\":\"a\"},{\"name\":\"b\"}],\"next_page_token\":\"t\"}"}])");
+  server().script(
+      R"([{"status":200,"times":50,"body":"{\"catalogs\":[{\"name\":\"a\"},{\"name\":\"b\"}],\"next_page_token\":\"t\"}"}])");
   auto stream = pages(Builder<ops::list_catalogs>{handle(), {}});
   EXPECT_EQ(drain(std::move(stream), 7).size(), 7u);
   EXPECT_EQ(server().requests().size(), 4u);  // one page ahead of what was taken, no more

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/json/read.hpp"
+#include "platform/json/writer.hpp"
 #include "platform/text/base64.hpp"
 #include "test_support.hpp"
 
@@ -64,6 +65,12 @@ std::vector<RecordedRequest> RecordingServer::requests() {
     out.push_back(std::move(rec));
   }
   return out;
+}
+
+std::string reply(int status, std::string_view body) {
+  std::string out = "{\"status\":" + std::to_string(status) + ",\"body\":";
+  json::append_string(out, body);
+  return out + "}";
 }
 
 std::unique_ptr<RecordingServer> ClientTest::server_;

@@ -52,6 +52,9 @@ class ClientTest : public ::testing::Test {
   static std::unique_ptr<RecordingServer> server_;
 };
 
+// A canned reply as the server script takes it.
+std::string reply(int status, std::string_view body);
+
 // A record as compact JSON (how tests compare decoded replies).
 template <class R>
 std::string as_json(const R& value) {

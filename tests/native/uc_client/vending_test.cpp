@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/json/writer.hpp"
 #include "recording_server.hpp"
 
 namespace {
@@ -15,12 +14,7 @@ using namespace qb;
 using namespace qb::uc;
 using test::ClientTest;
 using test::RecordedRequest;
-
-std::string reply(int status, std::string_view body) {
-  std::string out = "{\"status\":" + std::to_string(status) + ",\"body\":";
-  json::append_string(out, body);
-  return out + "}";
-}
+using test::reply;
 
 constexpr std::string_view kId = "0e4a5b6c-7d8e-4f90-a1b2-c3d4e5f6a7b8";
 
@@ -45,11 +39,12 @@ TEST_F(VendingTest, TableFlowLooksUpThenAsksByTheIdAsGiven) {
   ASSERT_TRUE(vended) << vended.error().text();
   EXPECT_EQ(vended->first.url, "s3://bucket/orders");
   EXPECT_EQ(text::uuid_text(vended->second), kId);
-  EXPECT_EQ(lines(),
-            (std::vector<std::string>{
-                "GET tables/main.sales.orders?include_delta_metadata=false&include_browse=false&"
-                "include_manifest_capabilities=false",
-                R"(POST temporary-table-credentials {"table_id":"0E4A5B6C-7D8E-4F90-A1B2-C3D4E5F6A7B8","operation":"READ"})"}));
+  EXPECT_EQ(
+      lines(),
+      (std::vector<std::string>{
+          "GET tables/main.sales.orders?include_delta_metadata=false&include_browse=false&"
+          "include_manifest_capabilities=false",
+          R"(POST temporary-table-credentials {"table_id":"0E4A5B6C-7D8E-4F90-A1B2-C3D4E5F6A7B8","operation":"READ"})"}));
 }
 
 TEST_F(VendingTest, EveryUuidFormIsAcceptedAndReturnedHyphenatedLowerCase) {
@@ -88,10 +83,14 @@ TEST_F(VendingTest, IdsThatAreNotUuidsStopBeforeTheCredentialRequest) {
   for (const Case& c : cases) {
     server().clear();
     server().script("[" + reply(200, c.lookup_reply) + "]");
-    auto result = c.volume ? vend_temporary_volume_credential(handle(), "v", Access::Read)
-                                 .transform([](auto&&) { return 0; })
-                           : vend_temporary_table_credential(handle(), "t", Access::Read)
-                                 .transform([](auto&&) { return 0; });
+    auto result =
+        c.volume
+            ? vend_temporary_volume_credential(handle(), "v", Access::Read).transform([](auto&&) {
+                return 0;
+              })
+            : vend_temporary_table_credential(handle(), "t", Access::Read).transform([](auto&&) {
+                return 0;
+              });
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text(), c.text);
     EXPECT_EQ(server().requests().size(), 1u);
@@ -99,8 +98,9 @@ TEST_F(VendingTest, IdsThatAreNotUuidsStopBeforeTheCredentialRequest) {
 }
 
 TEST_F(VendingTest, VolumeFlow) {
-  server().script("[" + reply(200, std::string(R"({"volume_id":")") + std::string(kId) +
-                                       R"(","storage_location":"s3://v"})") +
+  server().script("[" +
+                  reply(200, std::string(R"({"volume_id":")") + std::string(kId) +
+                                 R"(","storage_location":"s3://v"})") +
                   "," + reply(200, R"({"url":null,"azure_aad":null})") + "]");
   auto vended = vend_temporary_volume_credential(handle(), "main.raw.files", Access::ReadWrite);
   ASSERT_TRUE(vended) << vended.error().text();
@@ -119,16 +119,19 @@ TEST_F(VendingTest, PathFlowSendsTheNormalisedUrlAndRefusesRelativeText) {
   ASSERT_TRUE(vended) << vended.error().text();
   EXPECT_EQ(vended->second.href(), "s3://bucket/dir/file");
   EXPECT_EQ(vended->first.url, "");  // the path flow never fills it
-  EXPECT_EQ(lines(),
-            (std::vector<std::string>{
-                R"(POST temporary-path-credentials {"url":"s3://bucket/dir/file","operation":"PATH_READ","dry_run":true})"}));
+  EXPECT_EQ(
+      lines(),
+      (std::vector<std::string>{
+          R"(POST temporary-path-credentials {"url":"s3://bucket/dir/file","operation":"PATH_READ","dry_run":true})"}));
 
   server().clear();
   server().script("[" + reply(200, "{}") + "]");
   ASSERT_TRUE(vend_temporary_path_credential(handle(), "HTTPS://Host/a/../b",
                                              PathAccess::CreateTable, std::nullopt));
-  EXPECT_EQ(lines(), (std::vector<std::string>{
-                         R"(POST temporary-path-credentials {"url":"https://host/b","operation":"PATH_CREATE_TABLE"})"}));
+  EXPECT_EQ(
+      lines(),
+      (std::vector<std::string>{
+          R"(POST temporary-path-credentials {"url":"https://host/b","operation":"PATH_CREATE_TABLE"})"}));
 
   server().clear();
   for (std::string_view bad : {"dir/file", "file:///tmp/x"}) {
@@ -149,15 +152,21 @@ TEST_F(VendingTest, ModelVersionFlowPostsEvenWhenTheLookupFails) {
     std::string url;
   };
   const Case cases[] = {
-      {"a.b.c", 3, reply(404, "gone"),
+      {"a.b.c",
+       3,
+       reply(404, "gone"),
        {"GET models/a.b.c/versions/3",
         R"(POST temporary-model-version-credentials {"catalog_name":"a","schema_name":"b","model_name":"c","version":"3","operation":"READ_MODEL_VERSION"})"},
        ""},
-      {"a.b.c", 3, reply(200, "not json"),
+      {"a.b.c",
+       3,
+       reply(200, "not json"),
        {"GET models/a.b.c/versions/3",
         R"(POST temporary-model-version-credentials {"catalog_name":"a","schema_name":"b","model_name":"c","version":"3","operation":"READ_MODEL_VERSION"})"},
        ""},
-      {"a..c", 0, reply(200, R"({"storage_location":"s3://m"})"),
+      {"a..c",
+       0,
+       reply(200, R"({"storage_location":"s3://m"})"),
        {"GET models/a..c/versions/0",
         R"(POST temporary-model-version-credentials {"catalog_name":"a","model_name":"c","operation":"READ_MODEL_VERSION"})"},
        "s3://m"},
