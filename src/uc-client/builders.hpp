@@ -84,8 +84,8 @@ Builder<Op> set_properties(Builder<Op> builder, const Properties& properties) {
   return builder;
 }
 
-inline Builder<ops::create_schema> set_create_schema_properties(
-    Builder<ops::create_schema> builder, const Properties& properties) {
+inline Builder<ops::create_schema> set_create_schema_properties(Builder<ops::create_schema> builder,
+                                                                const Properties& properties) {
   return set_properties(std::move(builder), properties);
 }
 

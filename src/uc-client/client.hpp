@@ -9,4 +9,5 @@
 #include "uc-client/handle.hpp"       // IWYU pragma: export
 #include "uc-client/operations.hpp"   // IWYU pragma: export
 #include "uc-client/page_stream.hpp"  // IWYU pragma: export
+#include "uc-client/policies.hpp"     // IWYU pragma: export
 #include "uc-client/vending.hpp"      // IWYU pragma: export

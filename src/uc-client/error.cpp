@@ -33,8 +33,7 @@ struct qb::rec::Describe<qb::uc::ApiErrorBody> {
             {.json = "error_code", .json_alt = "errorCode"}),
       field("message", &uc::ApiErrorBody::message),
   };
-  static constexpr RecordFlags flags = {.json_array_form = true,
-                                        .json_array_all_fields = true};
+  static constexpr RecordFlags flags = {.json_array_form = true, .json_array_all_fields = true};
 };
 
 namespace qb::uc {
@@ -89,14 +88,21 @@ struct MessageKind {
 template <class V>
 constexpr MessageKind message_kind() {
   using E = UcApiError;
-  if constexpr (std::is_same_v<V, E::InvalidParameter>) return {"InvalidParameter", "Invalid parameter: "};
-  if constexpr (std::is_same_v<V, E::Unauthenticated>) return {"Unauthenticated", "Unauthenticated: "};
-  if constexpr (std::is_same_v<V, E::PermissionDenied>) return {"PermissionDenied", "Permission denied: "};
+  if constexpr (std::is_same_v<V, E::InvalidParameter>)
+    return {"InvalidParameter", "Invalid parameter: "};
+  if constexpr (std::is_same_v<V, E::Unauthenticated>)
+    return {"Unauthenticated", "Unauthenticated: "};
+  if constexpr (std::is_same_v<V, E::PermissionDenied>)
+    return {"PermissionDenied", "Permission denied: "};
   if constexpr (std::is_same_v<V, E::NotFound>) return {"NotFound", "Resource not found: "};
-  if constexpr (std::is_same_v<V, E::AlreadyExists>) return {"AlreadyExists", "Resource already exists: "};
-  if constexpr (std::is_same_v<V, E::RequestLimitExceeded>) return {"RequestLimitExceeded", "Request limit exceeded: "};
-  if constexpr (std::is_same_v<V, E::InternalError>) return {"InternalError", "Internal server error: "};
-  if constexpr (std::is_same_v<V, E::TemporarilyUnavailable>) return {"TemporarilyUnavailable", "Temporarily unavailable: "};
+  if constexpr (std::is_same_v<V, E::AlreadyExists>)
+    return {"AlreadyExists", "Resource already exists: "};
+  if constexpr (std::is_same_v<V, E::RequestLimitExceeded>)
+    return {"RequestLimitExceeded", "Request limit exceeded: "};
+  if constexpr (std::is_same_v<V, E::InternalError>)
+    return {"InternalError", "Internal server error: "};
+  if constexpr (std::is_same_v<V, E::TemporarilyUnavailable>)
+    return {"TemporarilyUnavailable", "Temporarily unavailable: "};
   return {};
 }
 
@@ -123,12 +129,13 @@ DebugForm client_form(const UcClientError& e) {
         if constexpr (std::is_same_v<V, E::Common>) {
           return DebugForm::fields("Common", {{"source", proto_form(v.source)}});
         } else if constexpr (std::is_same_v<V, E::ClientError>) {
-          return DebugForm::fields("ClientError", {{"source", DebugForm::leaf(v.source.debug_text())}});
+          return DebugForm::fields("ClientError",
+                                   {{"source", DebugForm::leaf(v.source.debug_text())}});
         } else if constexpr (std::is_same_v<V, E::MalformedResponse>) {
           return DebugForm::fields("MalformedResponse", {{"source", json_error_form(v.source)}});
         } else if constexpr (std::is_same_v<V, E::MalformedUrl>) {
-          return DebugForm::fields("MalformedUrl",
-                                   {{"source", DebugForm::leaf(std::string(v.source.debug_name()))}});
+          return DebugForm::fields(
+              "MalformedUrl", {{"source", DebugForm::leaf(std::string(v.source.debug_name()))}});
         } else if constexpr (std::is_same_v<V, E::RequestError>) {
           return DebugForm::tuple("RequestError", DebugForm::leaf(v.error.debug_text()));
         } else if constexpr (std::is_same_v<V, E::Api>) {

@@ -23,23 +23,39 @@
 namespace qb::uc {
 
 struct UcApiError {
-  struct InvalidParameter { std::string message; };
-  struct Unauthenticated { std::string message; };
-  struct PermissionDenied { std::string message; };
-  struct NotFound { std::string message; };
-  struct AlreadyExists { std::string message; };
-  struct RequestLimitExceeded { std::string message; };
-  struct InternalError { std::string message; };
-  struct TemporarilyUnavailable { std::string message; };
+  struct InvalidParameter {
+    std::string message;
+  };
+  struct Unauthenticated {
+    std::string message;
+  };
+  struct PermissionDenied {
+    std::string message;
+  };
+  struct NotFound {
+    std::string message;
+  };
+  struct AlreadyExists {
+    std::string message;
+  };
+  struct RequestLimitExceeded {
+    std::string message;
+  };
+  struct InternalError {
+    std::string message;
+  };
+  struct TemporarilyUnavailable {
+    std::string message;
+  };
   struct Other {
     std::uint16_t status = 0;
     std::string error_code;
     std::string message;
   };
 
-  using Kind = std::variant<InvalidParameter, Unauthenticated, PermissionDenied, NotFound,
-                            AlreadyExists, RequestLimitExceeded, InternalError,
-                            TemporarilyUnavailable, Other>;
+  using Kind =
+      std::variant<InvalidParameter, Unauthenticated, PermissionDenied, NotFound, AlreadyExists,
+                   RequestLimitExceeded, InternalError, TemporarilyUnavailable, Other>;
   Kind kind;
 
   std::string text() const;
@@ -47,16 +63,30 @@ struct UcApiError {
 };
 
 struct UcClientError {
-  struct Common { UcProtoError source; };
-  struct ClientError { http::HttpError source; };
-  struct MalformedResponse { json::Error source; };
-  struct MalformedUrl { url::UrlError source; };
-  struct RequestError { http::ClientError error; };
-  struct Api { UcApiError error; };
-  struct Generic { std::string message; };
+  struct Common {
+    UcProtoError source;
+  };
+  struct ClientError {
+    http::HttpError source;
+  };
+  struct MalformedResponse {
+    json::Error source;
+  };
+  struct MalformedUrl {
+    url::UrlError source;
+  };
+  struct RequestError {
+    http::ClientError error;
+  };
+  struct Api {
+    UcApiError error;
+  };
+  struct Generic {
+    std::string message;
+  };
 
-  using Kind = std::variant<Common, ClientError, MalformedResponse, MalformedUrl, RequestError,
-                            Api, Generic>;
+  using Kind = std::variant<Common, ClientError, MalformedResponse, MalformedUrl, RequestError, Api,
+                            Generic>;
   Kind kind;
 
   std::string text() const;
@@ -79,8 +109,7 @@ UcApiError uc_api_error_from_code(std::uint16_t status, std::string code, std::s
 // accepted for the code, or the array [code, message]). Never fails: a body
 // that cannot be read becomes `Other` with an empty code and the body, as
 // lossy UTF-8, as its message.
-UcClientError parse_api_error_body(std::uint16_t status,
-                                   std::optional<std::string_view> body);
+UcClientError parse_api_error_body(std::uint16_t status, std::optional<std::string_view> body);
 
 // A failure of the classifying send step: the four kinds with a meaning for
 // the catalog become API errors carrying the transport's text, every other

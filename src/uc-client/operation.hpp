@@ -43,7 +43,7 @@ struct Nothing {
 template <class Req, class M>
 struct QueryParam {
   std::string_view key;
-  M Req::* member;
+  M Req::*member;
 };
 
 // A body writer of its own, for a body the field list cannot express.
@@ -76,7 +76,7 @@ constexpr auto path(M Req::*... members) {
 }
 
 template <class Req, class M>
-constexpr QueryParam<Req, M> param(std::string_view key, M Req::* member) {
+constexpr QueryParam<Req, M> param(std::string_view key, M Req::*member) {
   return {key, member};
 }
 

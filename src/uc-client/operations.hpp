@@ -24,8 +24,7 @@ inline constexpr auto get_catalog = operation<GetCatalogRequest, Catalog>(
     query(param("include_browse", &GetCatalogRequest::include_browse)));
 inline constexpr auto update_catalog = operation<UpdateCatalogRequest, Catalog>(
     Patch, "catalogs/{}", path(&UpdateCatalogRequest::name), query(),
-    body(field("name", &UpdateCatalogRequest::name),
-         field("owner", &UpdateCatalogRequest::owner),
+    body(field("name", &UpdateCatalogRequest::name), field("owner", &UpdateCatalogRequest::owner),
          field("comment", &UpdateCatalogRequest::comment),
          field("properties", &UpdateCatalogRequest::properties),
          field("new_name", &UpdateCatalogRequest::new_name)));
@@ -45,8 +44,8 @@ inline constexpr auto create_schema = operation<CreateSchemaRequest, Schema>(
          field("comment", &CreateSchemaRequest::comment),
          field("properties", &CreateSchemaRequest::properties),
          field("storage_root", &CreateSchemaRequest::storage_root)));
-inline constexpr auto get_schema = operation<GetSchemaRequest, Schema>(
-    Get, "schemas/{}", path(&GetSchemaRequest::full_name));
+inline constexpr auto get_schema =
+    operation<GetSchemaRequest, Schema>(Get, "schemas/{}", path(&GetSchemaRequest::full_name));
 inline constexpr auto update_schema = operation<UpdateSchemaRequest, Schema>(
     Patch, "schemas/{}", path(&UpdateSchemaRequest::full_name), query(),
     body(field("full_name", &UpdateSchemaRequest::full_name),
@@ -81,8 +80,8 @@ inline constexpr auto update_volume = operation<UpdateVolumeRequest, Volume>(
          field("new_name", &UpdateVolumeRequest::new_name),
          field("comment", &UpdateVolumeRequest::comment),
          field("owner", &UpdateVolumeRequest::owner)));
-inline constexpr auto delete_volume = operation<DeleteVolumeRequest, Nothing>(
-    Delete, "volumes/{}", path(&DeleteVolumeRequest::name));
+inline constexpr auto delete_volume =
+    operation<DeleteVolumeRequest, Nothing>(Delete, "volumes/{}", path(&DeleteVolumeRequest::name));
 inline constexpr auto list_volumes = operation<ListVolumesRequest, ListPage<VolumesPage>>(
     Get, "volumes", path<ListVolumesRequest>(),
     query(param("catalog_name", &ListVolumesRequest::catalog_name),
@@ -95,8 +94,8 @@ inline constexpr auto list_volumes = operation<ListVolumesRequest, ListPage<Volu
 inline constexpr auto create_function = operation<CreateFunctionRequest, Function>(
     Post, "functions", path<CreateFunctionRequest>(), query(),
     body(field("function_info", &CreateFunctionRequest::function_info)));
-inline constexpr auto get_function = operation<GetFunctionRequest, Function>(
-    Get, "functions/{}", path(&GetFunctionRequest::name));
+inline constexpr auto get_function =
+    operation<GetFunctionRequest, Function>(Get, "functions/{}", path(&GetFunctionRequest::name));
 inline constexpr auto update_function = operation<UpdateFunctionRequest, Function>(
     Patch, "functions/{}", path(&UpdateFunctionRequest::name), query(),
     body(field("name", &UpdateFunctionRequest::name),
@@ -137,17 +136,17 @@ inline constexpr auto delete_table = operation<DeleteTableRequest, Nothing>(
     Delete, "tables/{}", path(&DeleteTableRequest::full_name));
 inline constexpr auto list_tables = operation<ListTablesRequest, ListPage<TablesPage>>(
     Get, "tables", path<ListTablesRequest>(),
-    query(param("catalog_name", &ListTablesRequest::catalog_name),
-          param("schema_name", &ListTablesRequest::schema_name),
-          param("max_results", &ListTablesRequest::max_results),
-          param("page_token", &ListTablesRequest::page_token),
-          param("include_delta_metadata", &ListTablesRequest::include_delta_metadata),
-          param("omit_columns", &ListTablesRequest::omit_columns),
-          param("omit_properties", &ListTablesRequest::omit_properties),
-          param("omit_username", &ListTablesRequest::omit_username),
-          param("include_browse", &ListTablesRequest::include_browse),
-          param("include_manifest_capabilities",
-                &ListTablesRequest::include_manifest_capabilities)));
+    query(
+        param("catalog_name", &ListTablesRequest::catalog_name),
+        param("schema_name", &ListTablesRequest::schema_name),
+        param("max_results", &ListTablesRequest::max_results),
+        param("page_token", &ListTablesRequest::page_token),
+        param("include_delta_metadata", &ListTablesRequest::include_delta_metadata),
+        param("omit_columns", &ListTablesRequest::omit_columns),
+        param("omit_properties", &ListTablesRequest::omit_properties),
+        param("omit_username", &ListTablesRequest::omit_username),
+        param("include_browse", &ListTablesRequest::include_browse),
+        param("include_manifest_capabilities", &ListTablesRequest::include_manifest_capabilities)));
 inline constexpr auto create_staging_table = operation<CreateStagingTableRequest, StagingTable>(
     Post, "staging-tables", path<CreateStagingTableRequest>(), query(),
     body(field("name", &CreateStagingTableRequest::name),
@@ -173,13 +172,11 @@ inline constexpr auto update_model_version = operation<UpdateModelVersionRequest
     body(field("full_name", &UpdateModelVersionRequest::full_name),
          field("version", &UpdateModelVersionRequest::version),
          field("comment", &UpdateModelVersionRequest::comment)));
-inline constexpr auto finalize_model_version =
-    operation<FinalizeModelVersionRequest, ModelVersion>(
-        Patch, "models/{}/versions/{}/finalize",
-        path(&FinalizeModelVersionRequest::full_name, &FinalizeModelVersionRequest::version),
-        query(),
-        body(field("full_name", &FinalizeModelVersionRequest::full_name),
-             field("version", &FinalizeModelVersionRequest::version)));
+inline constexpr auto finalize_model_version = operation<FinalizeModelVersionRequest, ModelVersion>(
+    Patch, "models/{}/versions/{}/finalize",
+    path(&FinalizeModelVersionRequest::full_name, &FinalizeModelVersionRequest::version), query(),
+    body(field("full_name", &FinalizeModelVersionRequest::full_name),
+         field("version", &FinalizeModelVersionRequest::version)));
 inline constexpr auto delete_model_version = operation<DeleteModelVersionRequest, Nothing>(
     Delete, "models/{}/versions/{}",
     path(&DeleteModelVersionRequest::full_name, &DeleteModelVersionRequest::version));

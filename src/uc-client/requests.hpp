@@ -294,11 +294,11 @@ struct GenerateTemporaryModelVersionCredentialsRequest {
 };
 
 // List pages: the record's name (in error texts) and the key of its items.
-#define QB_UC_PAGE(Spec, Item_, Name, Key)                  \
-  struct Spec {                                             \
-    using Item = Item_;                                     \
-    static constexpr std::string_view name = Name;          \
-    static constexpr std::string_view items = Key;          \
+#define QB_UC_PAGE(Spec, Item_, Name, Key)         \
+  struct Spec {                                    \
+    using Item = Item_;                            \
+    static constexpr std::string_view name = Name; \
+    static constexpr std::string_view items = Key; \
   }
 QB_UC_PAGE(CatalogsPage, Catalog, "ListCatalogsResponse", "catalogs");
 QB_UC_PAGE(SchemasPage, Schema, "ListSchemasResponse", "schemas");

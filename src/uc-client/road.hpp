@@ -164,8 +164,7 @@ std::expected<R, json::Error> decode_reply(std::string_view body) {
 
 // Runs one operation row on a request record.
 template <class Op>
-std::expected<typename Op::result_type, UcClientError> run(const Op& op,
-                                                           const UcRestClient& client,
+std::expected<typename Op::result_type, UcClientError> run(const Op& op, const UcRestClient& client,
                                                            const typename Op::request_type& req) {
   using Result = typename Op::result_type;
   auto builder = road::build(op, client, req);

@@ -72,8 +72,8 @@ std::expected<PathAccess, std::string> parse_path_access(std::string_view text) 
   if (lower == "read") return PathAccess::Read;
   if (lower == "read_write") return PathAccess::ReadWrite;
   if (lower == "create_table") return PathAccess::CreateTable;
-  return std::unexpected(std::format(
-      "Invalid operation: {}. Must be 'read', 'read_write', or 'create_table'", text));
+  return std::unexpected(
+      std::format("Invalid operation: {}. Must be 'read', 'read_write', or 'create_table'", text));
 }
 
 std::expected<std::pair<TemporaryCredential, text::Uuid>, UcClientError>
@@ -111,8 +111,8 @@ vend_temporary_volume_credential(const UcRestClient& client, std::string_view fu
 }
 
 std::expected<std::pair<TemporaryCredential, url::Url>, UcClientError>
-vend_temporary_path_credential(const UcRestClient& client, std::string_view path,
-                               PathAccess access, std::optional<bool> dry_run) {
+vend_temporary_path_credential(const UcRestClient& client, std::string_view path, PathAccess access,
+                               std::optional<bool> dry_run) {
   auto target = url::parse_url(path);
   if (!target) {
     return std::unexpected(UcClientError{UcClientError::RequestError{
@@ -125,9 +125,9 @@ vend_temporary_path_credential(const UcRestClient& client, std::string_view path
   const std::int32_t number = access == PathAccess::Read        ? 1
                               : access == PathAccess::ReadWrite ? 2
                                                                 : 3;
-  auto credential = run(path_credential, client,
-                        {.url = std::string(target->href()), .operation = {number},
-                         .dry_run = dry_run});
+  auto credential =
+      run(path_credential, client,
+          {.url = std::string(target->href()), .operation = {number}, .dry_run = dry_run});
   if (!credential) return std::unexpected(std::move(credential).error());
   return std::pair{std::move(*credential), std::move(*target)};
 }

@@ -47,8 +47,8 @@ vend_temporary_volume_credential(const UcRestClient& client, std::string_view fu
                                  Access access);
 
 std::expected<std::pair<TemporaryCredential, url::Url>, UcClientError>
-vend_temporary_path_credential(const UcRestClient& client, std::string_view path,
-                               PathAccess access, std::optional<bool> dry_run);
+vend_temporary_path_credential(const UcRestClient& client, std::string_view path, PathAccess access,
+                               std::optional<bool> dry_run);
 
 std::expected<TemporaryCredential, UcClientError> vend_temporary_model_version_credential(
     const UcRestClient& client, std::string_view full_name, std::int64_t version, Access access);

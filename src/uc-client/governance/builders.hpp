@@ -1,8 +1,7 @@
 // Builders with preset fields for the governance sub-clients: the update
-// builders of a sub-client holding one name, the builders that take a caller's
-// record, and the policy builders, which take the securable type, the
-// securable full name and the policy name as three separate values. Every
-// other field of the request starts absent, empty or zero.
+// builders of a sub-client holding one name and the builders that take a
+// caller's record (the policy builders are in policies.hpp). Every other
+// field of the request starts absent, empty or zero.
 #pragma once
 
 #include <string>
@@ -61,41 +60,6 @@ inline Builder<ops::update_tag_policy> new_update_tag_policy_builder(const UcRes
 inline Builder<ops::create_entity_tag_assignment> new_create_entity_tag_assignment_builder(
     const UcRestClient& client, EntityTagAssignment tag_assignment) {
   return {client, {.tag_assignment = std::move(tag_assignment)}};
-}
-
-inline Builder<ops::create_policy> new_create_policy_builder(const UcRestClient& client,
-                                                             std::string securable_type,
-                                                             std::string securable_fullname,
-                                                             PolicyInfo policy_info) {
-  return {client,
-          {.on_securable_type = std::move(securable_type),
-           .on_securable_fullname = std::move(securable_fullname),
-           .policy_info = std::move(policy_info)}};
-}
-
-// For ops::get_policy and ops::delete_policy.
-template <const auto& Op>
-  requires(&Op == &ops::get_policy || &Op == &ops::delete_policy)
-Builder<Op> new_get_or_delete_policy_builder(const UcRestClient& client,
-                                             std::string securable_type,
-                                             std::string securable_fullname, std::string name) {
-  return {client,
-          {.on_securable_type = std::move(securable_type),
-           .on_securable_fullname = std::move(securable_fullname),
-           .name = std::move(name)}};
-}
-
-// The caller sets `update_mask` afterwards.
-inline Builder<ops::update_policy> new_update_policy_builder(const UcRestClient& client,
-                                                             std::string securable_type,
-                                                             std::string securable_fullname,
-                                                             std::string name,
-                                                             PolicyInfo policy_info) {
-  return {client,
-          {.on_securable_type = std::move(securable_type),
-           .on_securable_fullname = std::move(securable_fullname),
-           .name = std::move(name),
-           .policy_info = std::move(policy_info)}};
 }
 
 // Replaces (never merges) the metadata of a create-agent-skill builder.

@@ -6,4 +6,4 @@
 #include "uc-client/governance/agents.hpp"          // IWYU pragma: export
 #include "uc-client/governance/sharing.hpp"         // IWYU pragma: export
 #include "uc-client/governance/storage_access.hpp"  // IWYU pragma: export
-#include "uc-client/governance/tags_policies.hpp"   // IWYU pragma: export
+#include "uc-client/governance/tags.hpp"            // IWYU pragma: export

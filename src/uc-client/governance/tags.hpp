@@ -1,6 +1,5 @@
-// Tag policies, entity tag assignments and policies: their request records
-// and one operation row each. Policies are addressed by three separate
-// values (securable type, securable full name, policy name).
+// Tag policies and entity tag assignments: their request records and one
+// operation row each.
 #pragma once
 
 #include <cstdint>
@@ -66,30 +65,6 @@ struct ListEntityTagAssignmentsRequest {
   std::optional<std::string> page_token;
 };
 
-// Policies on one securable.
-struct CreatePolicyRequest {
-  std::string on_securable_type;
-  std::string on_securable_fullname;
-  std::optional<PolicyInfo> policy_info;
-};
-struct GetPolicyRequest {
-  std::string on_securable_type;
-  std::string on_securable_fullname;
-  std::string name;
-};
-struct UpdatePolicyRequest {
-  std::string on_securable_type;
-  std::string on_securable_fullname;
-  std::string name;
-  std::optional<PolicyInfo> policy_info;
-  std::optional<std::string> update_mask;
-};
-struct DeletePolicyRequest {
-  std::string on_securable_type;
-  std::string on_securable_fullname;
-  std::string name;
-};
-
 }  // namespace qb::uc
 
 namespace qb::uc::ops {
@@ -151,31 +126,5 @@ inline constexpr auto list_entity_tag_assignments =
              &ListEntityTagAssignmentsRequest::entity_name),
         query(param("max_results", &ListEntityTagAssignmentsRequest::max_results),
               param("page_token", &ListEntityTagAssignmentsRequest::page_token)));
-
-inline constexpr auto create_policy = operation<CreatePolicyRequest, PolicyInfo>(
-    Post, "policies/{}/{}",
-    path(&CreatePolicyRequest::on_securable_type, &CreatePolicyRequest::on_securable_fullname),
-    query(),
-    body(field("on_securable_type", &CreatePolicyRequest::on_securable_type),
-         field("on_securable_fullname", &CreatePolicyRequest::on_securable_fullname),
-         field("policy_info", &CreatePolicyRequest::policy_info)));
-inline constexpr auto get_policy = operation<GetPolicyRequest, PolicyInfo>(
-    Get, "policies/{}/{}/{}",
-    path(&GetPolicyRequest::on_securable_type, &GetPolicyRequest::on_securable_fullname,
-         &GetPolicyRequest::name));
-inline constexpr auto update_policy = operation<UpdatePolicyRequest, PolicyInfo>(
-    Patch, "policies/{}/{}/{}",
-    path(&UpdatePolicyRequest::on_securable_type, &UpdatePolicyRequest::on_securable_fullname,
-         &UpdatePolicyRequest::name),
-    query(),
-    body(field("on_securable_type", &UpdatePolicyRequest::on_securable_type),
-         field("on_securable_fullname", &UpdatePolicyRequest::on_securable_fullname),
-         field("name", &UpdatePolicyRequest::name),
-         field("policy_info", &UpdatePolicyRequest::policy_info),
-         field("update_mask", &UpdatePolicyRequest::update_mask)));
-inline constexpr auto delete_policy = operation<DeletePolicyRequest, Nothing>(
-    Delete, "policies/{}/{}/{}",
-    path(&DeletePolicyRequest::on_securable_type, &DeletePolicyRequest::on_securable_fullname,
-         &DeletePolicyRequest::name));
 
 }  // namespace qb::uc::ops
