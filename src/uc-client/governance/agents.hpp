@@ -123,8 +123,7 @@ inline constexpr auto get_agent = operation<GetAgentRequest, Agent>(
     query(param("include_browse", &GetAgentRequest::include_browse)));
 inline constexpr auto update_agent = operation<UpdateAgentRequest, Agent>(
     Patch, "agents/{}", path(&UpdateAgentRequest::name), query(),
-    body(field("name", &UpdateAgentRequest::name),
-         field("new_name", &UpdateAgentRequest::new_name),
+    body(field("name", &UpdateAgentRequest::name), field("new_name", &UpdateAgentRequest::new_name),
          field("invocation_protocol", &UpdateAgentRequest::invocation_protocol),
          field("endpoint", &UpdateAgentRequest::endpoint),
          field("description", &UpdateAgentRequest::description),
@@ -132,8 +131,8 @@ inline constexpr auto update_agent = operation<UpdateAgentRequest, Agent>(
          field("input_schema", &UpdateAgentRequest::input_schema),
          field("comment", &UpdateAgentRequest::comment),
          field("owner", &UpdateAgentRequest::owner)));
-inline constexpr auto delete_agent = operation<DeleteAgentRequest, Nothing>(
-    Delete, "agents/{}", path(&DeleteAgentRequest::name));
+inline constexpr auto delete_agent =
+    operation<DeleteAgentRequest, Nothing>(Delete, "agents/{}", path(&DeleteAgentRequest::name));
 inline constexpr auto list_agents = operation<ListAgentsRequest, ListPage<AgentsPage>>(
     Get, "agents", path<ListAgentsRequest>(),
     query(param("catalog_name", &ListAgentsRequest::catalog_name),

@@ -147,11 +147,10 @@ inline constexpr auto update_recipient = operation<UpdateRecipientRequest, Recip
          field("expiration_time", &UpdateRecipientRequest::expiration_time)));
 inline constexpr auto delete_recipient = operation<DeleteRecipientRequest, Nothing>(
     Delete, "recipients/{}", path(&DeleteRecipientRequest::name));
-inline constexpr auto list_recipients =
-    operation<ListRecipientsRequest, ListPage<RecipientsPage>>(
-        Get, "recipients", path<ListRecipientsRequest>(),
-        query(param("max_results", &ListRecipientsRequest::max_results),
-              param("page_token", &ListRecipientsRequest::page_token)));
+inline constexpr auto list_recipients = operation<ListRecipientsRequest, ListPage<RecipientsPage>>(
+    Get, "recipients", path<ListRecipientsRequest>(),
+    query(param("max_results", &ListRecipientsRequest::max_results),
+          param("page_token", &ListRecipientsRequest::page_token)));
 
 inline constexpr auto create_provider = operation<CreateProviderRequest, Provider>(
     Post, "providers", path<CreateProviderRequest>(), query(),
@@ -161,8 +160,8 @@ inline constexpr auto create_provider = operation<CreateProviderRequest, Provide
          field("comment", &CreateProviderRequest::comment),
          field("recipient_profile_str", &CreateProviderRequest::recipient_profile_str),
          field("properties", &CreateProviderRequest::properties)));
-inline constexpr auto get_provider = operation<GetProviderRequest, Provider>(
-    Get, "providers/{}", path(&GetProviderRequest::name));
+inline constexpr auto get_provider =
+    operation<GetProviderRequest, Provider>(Get, "providers/{}", path(&GetProviderRequest::name));
 inline constexpr auto update_provider = operation<UpdateProviderRequest, Provider>(
     Patch, "providers/{}", path(&UpdateProviderRequest::name), query(),
     body(field("name", &UpdateProviderRequest::name),
@@ -180,20 +179,18 @@ inline constexpr auto list_providers = operation<ListProvidersRequest, ListPage<
 
 inline constexpr auto create_share = operation<CreateShareRequest, Share>(
     Post, "shares", path<CreateShareRequest>(), query(),
-    body(field("name", &CreateShareRequest::name),
-         field("comment", &CreateShareRequest::comment)));
+    body(field("name", &CreateShareRequest::name), field("comment", &CreateShareRequest::comment)));
 inline constexpr auto get_share = operation<GetShareRequest, Share>(
     Get, "shares/{}", path(&GetShareRequest::name),
     query(param("include_shared_data", &GetShareRequest::include_shared_data)));
 inline constexpr auto update_share = operation<UpdateShareRequest, Share>(
     Patch, "shares/{}", path(&UpdateShareRequest::name), query(),
-    body(field("name", &UpdateShareRequest::name),
-         field("updates", &UpdateShareRequest::updates),
+    body(field("name", &UpdateShareRequest::name), field("updates", &UpdateShareRequest::updates),
          field("new_name", &UpdateShareRequest::new_name),
          field("owner", &UpdateShareRequest::owner),
          field("comment", &UpdateShareRequest::comment)));
-inline constexpr auto delete_share = operation<DeleteShareRequest, Nothing>(
-    Delete, "shares/{}", path(&DeleteShareRequest::name));
+inline constexpr auto delete_share =
+    operation<DeleteShareRequest, Nothing>(Delete, "shares/{}", path(&DeleteShareRequest::name));
 inline constexpr auto list_shares = operation<ListSharesRequest, ListPage<SharesPage>>(
     Get, "shares", path<ListSharesRequest>(),
     query(param("max_results", &ListSharesRequest::max_results),

@@ -170,18 +170,16 @@ using enum Method;
 
 inline constexpr auto create_secret = operation<CreateSecretRequest, Secret>(
     Post, "secrets", path<CreateSecretRequest>(), query(),
-    body(field("name", &CreateSecretRequest::name),
-         field("values", &CreateSecretRequest::values),
+    body(field("name", &CreateSecretRequest::name), field("values", &CreateSecretRequest::values),
          field("comment", &CreateSecretRequest::comment)));
-inline constexpr auto get_secret = operation<GetSecretRequest, Secret>(
-    Get, "secrets/{}", path(&GetSecretRequest::name));
+inline constexpr auto get_secret =
+    operation<GetSecretRequest, Secret>(Get, "secrets/{}", path(&GetSecretRequest::name));
 inline constexpr auto update_secret = operation<UpdateSecretRequest, Secret>(
     Put, "secrets/{}", path(&UpdateSecretRequest::name), query(),
-    body(field("name", &UpdateSecretRequest::name),
-         field("values", &UpdateSecretRequest::values),
+    body(field("name", &UpdateSecretRequest::name), field("values", &UpdateSecretRequest::values),
          field("comment", &UpdateSecretRequest::comment)));
-inline constexpr auto delete_secret = operation<DeleteSecretRequest, Nothing>(
-    Delete, "secrets/{}", path(&DeleteSecretRequest::name));
+inline constexpr auto delete_secret =
+    operation<DeleteSecretRequest, Nothing>(Delete, "secrets/{}", path(&DeleteSecretRequest::name));
 inline constexpr auto list_secrets = operation<ListSecretsRequest, ListPage<SecretsPage>>(
     Get, "secrets", path<ListSecretsRequest>(),
     query(param("max_results", &ListSecretsRequest::max_results),
@@ -250,10 +248,9 @@ inline constexpr auto update_external_location =
              field("new_name", &UpdateExternalLocationRequest::new_name),
              field("force", &UpdateExternalLocationRequest::force),
              field("skip_validation", &UpdateExternalLocationRequest::skip_validation)));
-inline constexpr auto delete_external_location =
-    operation<DeleteExternalLocationRequest, Nothing>(
-        Delete, "external-locations/{}", path(&DeleteExternalLocationRequest::name),
-        query(param("force", &DeleteExternalLocationRequest::force)));
+inline constexpr auto delete_external_location = operation<DeleteExternalLocationRequest, Nothing>(
+    Delete, "external-locations/{}", path(&DeleteExternalLocationRequest::name),
+    query(param("force", &DeleteExternalLocationRequest::force)));
 inline constexpr auto list_external_locations =
     operation<ListExternalLocationsRequest, ListPage<ExternalLocationsPage>>(
         Get, "external-locations", path<ListExternalLocationsRequest>(),

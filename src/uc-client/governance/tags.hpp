@@ -98,8 +98,7 @@ inline constexpr auto get_entity_tag_assignment =
     operation<GetEntityTagAssignmentRequest, EntityTagAssignment>(
         Get, "entity-tag-assignments/{}/{}/tags/{}",
         path(&GetEntityTagAssignmentRequest::entity_type,
-             &GetEntityTagAssignmentRequest::entity_name,
-             &GetEntityTagAssignmentRequest::tag_key));
+             &GetEntityTagAssignmentRequest::entity_name, &GetEntityTagAssignmentRequest::tag_key));
 inline constexpr auto update_entity_tag_assignment =
     operation<UpdateEntityTagAssignmentRequest, EntityTagAssignment>(
         Patch, "entity-tag-assignments/{}/{}/tags/{}",

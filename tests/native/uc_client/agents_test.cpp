@@ -24,11 +24,15 @@ TEST_F(OperationTable, Agents) {
        R"(ok {"name":"a","invocation_protocol":"MCP"})"},
       {"create of every field",
        [](auto& c) {
-         return call<ops::create_agent>(
-             c, {.catalog_name = "c", .schema_name = "s", .name = "a",
-                 .invocation_protocol = {5}, .endpoint = "https://x", .description = "",
-                 .capabilities = {"x", "y"}, .input_schema = R"({"type":"object"})",
-                 .comment = "m"});
+         return call<ops::create_agent>(c, {.catalog_name = "c",
+                                            .schema_name = "s",
+                                            .name = "a",
+                                            .invocation_protocol = {5},
+                                            .endpoint = "https://x",
+                                            .description = "",
+                                            .capabilities = {"x", "y"},
+                                            .input_schema = R"({"type":"object"})",
+                                            .comment = "m"});
        },
        {reply(200, R"({"name":"a"})")},
        {{"POST agents",
@@ -66,15 +70,21 @@ TEST_F(OperationTable, Agents) {
       {"update of every field; empty capabilities left out",
        [](auto& c) {
          return call<ops::update_agent>(
-             c, {.name = "c.s.a", .new_name = "b", .invocation_protocol = rec::OpenEnum<InvocationProtocol>{2},
-                 .endpoint = "e", .description = "d", .input_schema = "", .comment = "m",
+             c, {.name = "c.s.a",
+                 .new_name = "b",
+                 .invocation_protocol = rec::OpenEnum<InvocationProtocol>{2},
+                 .endpoint = "e",
+                 .description = "d",
+                 .input_schema = "",
+                 .comment = "m",
                  .owner = "o"});
        },
        {reply(200, R"({"name":"b"})")},
        {{"PATCH agents/c.s.a",
          R"({"name":"c.s.a","new_name":"b","invocation_protocol":"A2A","endpoint":"e","description":"d","input_schema":"","comment":"m","owner":"o"})"}},
        R"(ok {"name":"b"})"},
-      {"delete", [](auto& c) { return call<ops::delete_agent>(c, {.name = "c.s.a"}); },
+      {"delete",
+       [](auto& c) { return call<ops::delete_agent>(c, {.name = "c.s.a"}); },
        {reply(200, "<html>")},
        {{"DELETE agents/c.s.a", std::nullopt}},
        "ok nothing"},
@@ -90,8 +100,9 @@ TEST_F(OperationTable, Agents) {
        R"(ok list {"name":"a"} {"name":"b"})"},
       {"list with a limit and the flag: the token between them",
        [](auto& c) {
-         return drain<ops::list_agents>(c, {.catalog_name = "c", .schema_name = "s",
-                                            .max_results = 10, .include_browse = true});
+         return drain<ops::list_agents>(
+             c,
+             {.catalog_name = "c", .schema_name = "s", .max_results = 10, .include_browse = true});
        },
        {reply(200, R"({"agents":[{"name":"a"}],"next_page_token":"t"})"),
         reply(200, R"({"agents":[]})")},
@@ -116,11 +127,17 @@ TEST_F(OperationTable, AgentSkills) {
        R"(ok {"name":"k","agent_skill_type":"MANAGED"})"},
       {"create of every field; metadata replaced, not merged",
        [](auto& c) {
-         Builder<ops::create_agent_skill> b{
-             c, {.catalog_name = "c", .schema_name = "s", .name = "k",
-                 .agent_skill_type = {1}, .storage_location = "s3://b/k", .description = "d",
-                 .license = "", .allowed_tools = {"t1", "t2"}, .metadata = {{"old", "x"}},
-                 .comment = "m"}};
+         Builder<ops::create_agent_skill> b{c,
+                                            {.catalog_name = "c",
+                                             .schema_name = "s",
+                                             .name = "k",
+                                             .agent_skill_type = {1},
+                                             .storage_location = "s3://b/k",
+                                             .description = "d",
+                                             .license = "",
+                                             .allowed_tools = {"t1", "t2"},
+                                             .metadata = {{"old", "x"}},
+                                             .comment = "m"}};
          b = set_create_agent_skill_metadata(std::move(b), {{"k", "v"}});
          return test::outcome(send(std::move(b)));
        },
@@ -130,7 +147,8 @@ TEST_F(OperationTable, AgentSkills) {
        R"(ok {"name":"k"})"},
       {"create with an empty metadata map and a type number that is no member",
        [](auto& c) {
-         Builder<ops::create_agent_skill> b{c, {.agent_skill_type = {-1}, .metadata = {{"a", "b"}}}};
+         Builder<ops::create_agent_skill> b{c,
+                                            {.agent_skill_type = {-1}, .metadata = {{"a", "b"}}}};
          return test::outcome(send(set_create_agent_skill_metadata(std::move(b), {})));
        },
        {reply(200, "{}")},
@@ -144,8 +162,8 @@ TEST_F(OperationTable, AgentSkills) {
       {"update with empty tools left out",
        [](auto& c) {
          return call<ops::update_agent_skill>(
-             c, {.name = "c.s.k", .new_name = "j", .description = "", .comment = "m",
-                 .owner = "o"});
+             c,
+             {.name = "c.s.k", .new_name = "j", .description = "", .comment = "m", .owner = "o"});
        },
        {reply(200, R"({"name":"j"})")},
        {{"PATCH agent-skills/c.s.k",
@@ -158,7 +176,8 @@ TEST_F(OperationTable, AgentSkills) {
        {reply(200, "{}")},
        {{"PATCH agent-skills/c.s.k", R"({"name":"c.s.k","allowed_tools":["t"]})"}},
        "ok {}"},
-      {"delete", [](auto& c) { return call<ops::delete_agent_skill>(c, {.name = "c.s.k"}); },
+      {"delete",
+       [](auto& c) { return call<ops::delete_agent_skill>(c, {.name = "c.s.k"}); },
        {reply(204, "")},
        {{"DELETE agent-skills/c.s.k", std::nullopt}},
        "ok nothing"},
@@ -173,11 +192,15 @@ TEST_F(OperationTable, AgentSkills) {
         reply(200, R"({"agent_skills":[{"name":"b"}],"next_page_token":""})")},
        {{"GET agent-skills?catalog_name=c&schema_name=&max_results=10&include_browse=false",
          std::nullopt},
-        {"GET agent-skills?catalog_name=c&schema_name=&max_results=10&page_token=t&include_browse=false",
+        {"GET "
+         "agent-skills?catalog_name=c&schema_name=&max_results=10&page_token=t&include_browse="
+         "false",
          std::nullopt}},
        R"(ok list {"name":"a"} {"name":"b"})"},
       {"a page under the wrong items key holds no records",
-       [](auto& c) { return drain<ops::list_agent_skills>(c, {.catalog_name = "c", .schema_name = "s"}); },
+       [](auto& c) {
+         return drain<ops::list_agent_skills>(c, {.catalog_name = "c", .schema_name = "s"});
+       },
        {reply(200, R"({"agentSkills":[{"name":"a"}]})")},
        {{"GET agent-skills?catalog_name=c&schema_name=s", std::nullopt}},
        "ok list"},

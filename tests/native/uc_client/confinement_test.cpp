@@ -42,24 +42,22 @@ TEST_F(ClientTest, GovernancePathArgumentsStayInTheirSegment) {
   const Kind kinds[] = {
       {"recipient", with_name<ops::delete_recipient, &DeleteRecipientRequest::name>(), "DELETE",
        "recipients/", ""},
-      {"provider", with_name<ops::get_provider, &GetProviderRequest::name>(), "GET",
-       "providers/", ""},
-      {"share", with_name<ops::delete_share, &DeleteShareRequest::name>(), "DELETE", "shares/",
+      {"provider", with_name<ops::get_provider, &GetProviderRequest::name>(), "GET", "providers/",
        ""},
-      {"share permissions", with_name<ops::get_permissions, &GetPermissionsRequest::name>(),
-       "GET", "shares/", "/permissions"},
+      {"share", with_name<ops::delete_share, &DeleteShareRequest::name>(), "DELETE", "shares/", ""},
+      {"share permissions", with_name<ops::get_permissions, &GetPermissionsRequest::name>(), "GET",
+       "shares/", "/permissions"},
       {"secret", with_name<ops::update_secret, &UpdateSecretRequest::name>(), "PUT", "secrets/",
        ""},
-      {"credential", with_name<ops::delete_credential, &DeleteCredentialRequest::name>(),
-       "DELETE", "credentials/", ""},
+      {"credential", with_name<ops::delete_credential, &DeleteCredentialRequest::name>(), "DELETE",
+       "credentials/", ""},
       {"external location",
-       with_name<ops::delete_external_location, &DeleteExternalLocationRequest::name>(),
-       "DELETE", "external-locations/", ""},
+       with_name<ops::delete_external_location, &DeleteExternalLocationRequest::name>(), "DELETE",
+       "external-locations/", ""},
       {"tag policy", with_name<ops::delete_tag_policy, &DeleteTagPolicyRequest::tag_key>(),
        "DELETE", "tag-policies/", ""},
       {"tag assignment entity type",
-       with_name<ops::delete_entity_tag_assignment,
-                 &DeleteEntityTagAssignmentRequest::entity_type>(
+       with_name<ops::delete_entity_tag_assignment, &DeleteEntityTagAssignmentRequest::entity_type>(
            {.entity_name = "n", .tag_key = "k"}),
        "DELETE", "entity-tag-assignments/", "/n/tags/k"},
       {"tag assignment entity name",
@@ -67,13 +65,12 @@ TEST_F(ClientTest, GovernancePathArgumentsStayInTheirSegment) {
            {.entity_type = "t", .tag_key = "k"}),
        "GET", "entity-tag-assignments/t/", "/tags/k"},
       {"tag assignment tag key",
-       with_name<ops::update_entity_tag_assignment,
-                 &UpdateEntityTagAssignmentRequest::tag_key>({.entity_type = "t",
-                                                               .entity_name = "n"}),
+       with_name<ops::update_entity_tag_assignment, &UpdateEntityTagAssignmentRequest::tag_key>(
+           {.entity_type = "t", .entity_name = "n"}),
        "PATCH", "entity-tag-assignments/t/n/tags/", ""},
       {"tag assignments of an entity",
-       with_name<ops::list_entity_tag_assignments,
-                 &ListEntityTagAssignmentsRequest::entity_name>({.entity_type = "t"}),
+       with_name<ops::list_entity_tag_assignments, &ListEntityTagAssignmentsRequest::entity_name>(
+           {.entity_type = "t"}),
        "GET", "entity-tag-assignments/t/", "/tags"},
       {"policy securable type",
        with_name<ops::delete_policy, &DeletePolicyRequest::on_securable_type>(
@@ -87,10 +84,9 @@ TEST_F(ClientTest, GovernancePathArgumentsStayInTheirSegment) {
        with_name<ops::update_policy, &UpdatePolicyRequest::name>(
            {.on_securable_type = "t", .on_securable_fullname = "f"}),
        "PATCH", "policies/t/f/", ""},
-      {"connection", with_name<ops::delete_connection, &DeleteConnectionRequest::name>(),
-       "DELETE", "connections/", ""},
-      {"agent", with_name<ops::delete_agent, &DeleteAgentRequest::name>(), "DELETE", "agents/",
-       ""},
+      {"connection", with_name<ops::delete_connection, &DeleteConnectionRequest::name>(), "DELETE",
+       "connections/", ""},
+      {"agent", with_name<ops::delete_agent, &DeleteAgentRequest::name>(), "DELETE", "agents/", ""},
       {"agent skill", with_name<ops::get_agent_skill, &GetAgentSkillRequest::name>(), "GET",
        "agent-skills/", ""},
   };
@@ -114,8 +110,10 @@ TEST_F(ClientTest, GovernancePathArgumentsStayInTheirSegment) {
       const std::string result = kind.run(client, c.name);
       const auto requests = server().requests();
       if (!c.segment) {
-        EXPECT_EQ(result, "error Client Error: Invalid HTTP request: builder error: path "
-                          "argument `" + c.name + "` is a dot segment");
+        EXPECT_EQ(result,
+                  "error Client Error: Invalid HTTP request: builder error: path "
+                  "argument `" +
+                      c.name + "` is a dot segment");
         EXPECT_TRUE(requests.empty());
         continue;
       }

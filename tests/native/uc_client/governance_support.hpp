@@ -21,14 +21,12 @@
 namespace qb::test {
 
 template <const auto& Op>
-std::string call(const uc::UcRestClient& client,
-                 typename uc::Builder<Op>::request_type request) {
+std::string call(const uc::UcRestClient& client, typename uc::Builder<Op>::request_type request) {
   return outcome(uc::send(uc::Builder<Op>{client, std::move(request)}));
 }
 
 template <const auto& Op>
-std::string drain(const uc::UcRestClient& client,
-                  typename uc::Builder<Op>::request_type request) {
+std::string drain(const uc::UcRestClient& client, typename uc::Builder<Op>::request_type request) {
   return outcome(uc::collect(uc::pages(uc::Builder<Op>{client, std::move(request)})));
 }
 

@@ -8,17 +8,20 @@ using namespace qb;
 using namespace qb::uc;
 using test::call;
 using test::drain;
-using test::reply;
 using test::OperationTable;
+using test::reply;
 using test::Row;
 
 TEST_F(OperationTable, Recipients) {
   const Row rows[] = {
       {"create writes every kind of field",
        [](auto& c) {
-         return call<ops::create_recipient>(
-             c, {.name = "r", .authentication_type = {1}, .owner = "o", .comment = "",
-                 .properties = {{"k", "v"}}, .expiration_time = 0});
+         return call<ops::create_recipient>(c, {.name = "r",
+                                                .authentication_type = {1},
+                                                .owner = "o",
+                                                .comment = "",
+                                                .properties = {{"k", "v"}},
+                                                .expiration_time = 0});
        },
        {reply(200, R"({"name":"r","authentication_type":"TOKEN","properties":{"k":"v"}})")},
        {{"POST recipients",
@@ -34,7 +37,8 @@ TEST_F(OperationTable, Recipients) {
        {reply(200, "{}")},
        {{"POST recipients", R"({"authentication_type":-7})"}},
        "ok {}"},
-      {"get", [](auto& c) { return call<ops::get_recipient>(c, {.name = "r"}); },
+      {"get",
+       [](auto& c) { return call<ops::get_recipient>(c, {.name = "r"}); },
        {reply(200, R"({"name":"r","owner":"o"})")},
        {{"GET recipients/r", std::nullopt}},
        R"(ok {"name":"r","owner":"o"})"},
@@ -59,9 +63,12 @@ TEST_F(OperationTable, Recipients) {
        R"(ok {"name":"x"})"},
       {"update of every field",
        [](auto& c) {
-         return call<ops::update_recipient>(
-             c, {.name = "r", .new_name = "s", .owner = "o", .comment = "c",
-                 .properties = {{"a", "b"}}, .expiration_time = -5});
+         return call<ops::update_recipient>(c, {.name = "r",
+                                                .new_name = "s",
+                                                .owner = "o",
+                                                .comment = "c",
+                                                .properties = {{"a", "b"}},
+                                                .expiration_time = -5});
        },
        {reply(200, R"({"name":"s"})")},
        {{"PATCH recipients/r",
@@ -98,15 +105,19 @@ TEST_F(OperationTable, Providers) {
        "ok {}"},
       {"create sends present empty texts",
        [](auto& c) {
-         return call<ops::create_provider>(
-             c, {.name = "p", .authentication_type = {2}, .owner = "", .comment = "",
-                 .recipient_profile_str = "", .properties = {{"k", "v"}}});
+         return call<ops::create_provider>(c, {.name = "p",
+                                               .authentication_type = {2},
+                                               .owner = "",
+                                               .comment = "",
+                                               .recipient_profile_str = "",
+                                               .properties = {{"k", "v"}}});
        },
        {reply(200, R"({"name":"p"})")},
        {{"POST providers",
          R"({"name":"p","authentication_type":"OAUTH_CLIENT_CREDENTIALS","owner":"","comment":"","recipient_profile_str":"","properties":{"k":"v"}})"}},
        R"(ok {"name":"p"})"},
-      {"get", [](auto& c) { return call<ops::get_provider>(c, {.name = "p"}); },
+      {"get",
+       [](auto& c) { return call<ops::get_provider>(c, {.name = "p"}); },
        {reply(200, R"({"name":"p","recipient_profile_str":"{}"})")},
        {{"GET providers/p", std::nullopt}},
        R"(ok {"name":"p","recipient_profile_str":"{}"})"},
@@ -131,13 +142,15 @@ TEST_F(OperationTable, Providers) {
        {reply(200, "{}")},
        {{"PATCH providers/", "{}"}},
        "ok {}"},
-      {"delete", [](auto& c) { return call<ops::delete_provider>(c, {.name = "p"}); },
+      {"delete",
+       [](auto& c) { return call<ops::delete_provider>(c, {.name = "p"}); },
        {reply(204, "")},
        {{"DELETE providers/p", std::nullopt}},
        "ok nothing"},
       {"list with a limit stops on the budget",
        [](auto& c) { return drain<ops::list_providers>(c, {.max_results = 2}); },
-       {reply(200, R"({"providers":[{"name":"a"},{"name":"b"},{"name":"c"}],"next_page_token":"t"})")},
+       {reply(200,
+              R"({"providers":[{"name":"a"},{"name":"b"},{"name":"c"}],"next_page_token":"t"})")},
        {{"GET providers?max_results=2", std::nullopt}},
        R"(ok list {"name":"a"} {"name":"b"} {"name":"c"})"},
   };
@@ -169,16 +182,21 @@ TEST_F(OperationTable, Shares) {
       {"update adding one object by name",
        [](auto& c) {
          return call<ops::update_share>(
-             c, {.name = "s", .updates = {{.action = {1}, .data_object = DataObject{.name = "t"}}}});
+             c,
+             {.name = "s", .updates = {{.action = {1}, .data_object = DataObject{.name = "t"}}}});
        },
        {reply(200, R"({"name":"s"})")},
-       {{"PATCH shares/s", R"({"name":"s","updates":[{"action":"ADD","data_object":{"name":"t"}}]})"}},
+       {{"PATCH shares/s",
+         R"({"name":"s","updates":[{"action":"ADD","data_object":{"name":"t"}}]})"}},
        R"(ok {"name":"s"})"},
       {"update with empty elements, an empty list of updates left out",
        [](auto& c) {
          return call<ops::update_share>(
-             c, {.name = "s", .updates = {{}, {.action = {2}, .data_object = DataObject{}}},
-                 .new_name = "", .owner = "o", .comment = ""});
+             c, {.name = "s",
+                 .updates = {{}, {.action = {2}, .data_object = DataObject{}}},
+                 .new_name = "",
+                 .owner = "o",
+                 .comment = ""});
        },
        {reply(200, R"({"name":""})")},
        {{"PATCH shares/s",
@@ -186,16 +204,20 @@ TEST_F(OperationTable, Shares) {
        "ok {}"},
       {"update writes every data object field",
        [](auto& c) {
-         DataObject full{.name = "c.s.t", .data_object_type = {1}, .added_at = -3,
-                         .added_by = "", .comment = "x", .shared_as = "t2",
-                         .partitions = {"p1", "p2"}, .enable_cdf = false,
+         DataObject full{.name = "c.s.t",
+                         .data_object_type = {1},
+                         .added_at = -3,
+                         .added_by = "",
+                         .comment = "x",
+                         .shared_as = "t2",
+                         .partitions = {"p1", "p2"},
+                         .enable_cdf = false,
                          .history_data_sharing_status = rec::OpenEnum<HistoryStatus>{0},
                          .start_version = 0};
          DataObject unknown{.name = "v", .data_object_type = {5}};
-         return call<ops::update_share>(
-             c, {.name = "s",
-                 .updates = {{.action = {3}, .data_object = full},
-                             {.action = {9}, .data_object = unknown}}});
+         return call<ops::update_share>(c, {.name = "s",
+                                            .updates = {{.action = {3}, .data_object = full},
+                                                        {.action = {9}, .data_object = unknown}}});
        },
        {reply(200, R"({"name":"s"})")},
        {{"PATCH shares/s",
@@ -203,7 +225,8 @@ TEST_F(OperationTable, Shares) {
        R"(ok {"name":"s"})"},
       {"a data object read from a share is written back with its unknown type",
        [](auto& c) {
-         auto share = decode_json<Share>(R"({"name":"s","objects":[{"name":"x","data_object_type":4}]})");
+         auto share =
+             decode_json<Share>(R"({"name":"s","objects":[{"name":"x","data_object_type":4}]})");
          EXPECT_TRUE(share);
          return call<ops::update_share>(
              c, {.name = "s", .updates = {{.action = {1}, .data_object = share->objects.at(0)}}});
@@ -212,7 +235,8 @@ TEST_F(OperationTable, Shares) {
        {{"PATCH shares/s",
          R"({"name":"s","updates":[{"action":"ADD","data_object":{"name":"x","data_object_type":4}}]})"}},
        R"(ok {"name":"s"})"},
-      {"delete", [](auto& c) { return call<ops::delete_share>(c, {.name = "s"}); },
+      {"delete",
+       [](auto& c) { return call<ops::delete_share>(c, {.name = "s"}); },
        {reply(200, "not json")},
        {{"DELETE shares/s", std::nullopt}},
        "ok nothing"},
@@ -229,7 +253,9 @@ TEST_F(OperationTable, Shares) {
        [](auto& c) {
          return call<ops::get_permissions>(c, {.name = "s", .max_results = 0, .page_token = ""});
        },
-       {reply(200, R"({"privilege_assignments":[{"principal":"u","privileges":["SELECT"]},["g",["A","B"]]],"next_page_token":"n"})")},
+       {reply(
+           200,
+           R"({"privilege_assignments":[{"principal":"u","privileges":["SELECT"]},["g",["A","B"]]],"next_page_token":"n"})")},
        {{"GET shares/s/permissions?max_results=0&page_token=", std::nullopt}},
        R"(ok {"privilege_assignments":[{"principal":"u","privileges":["SELECT"]},{"principal":"g","privileges":["A","B"]}],"next_page_token":"n"})"},
       {"permissions: no query and no token",

@@ -26,11 +26,14 @@ TEST_F(OperationTable, Secrets) {
        {{"POST secrets", R"({"name":"x","comment":""})"}},
        R"(ok {"name":"x","comment":""})"},
       {"create with one value",
-       [](auto& c) { return call<ops::create_secret>(c, {.name = "x", .values = {{"k", "v\""}}}); },
+       [](auto& c) {
+         return call<ops::create_secret>(c, {.name = "x", .values = {{"k", "v\""}}});
+       },
        {reply(200, R"({"name":"x"})")},
        {{"POST secrets", R"({"name":"x","values":{"k":"v\""}})"}},
        R"(ok {"name":"x"})"},
-      {"get", [](auto& c) { return call<ops::get_secret>(c, {.name = "x"}); },
+      {"get",
+       [](auto& c) { return call<ops::get_secret>(c, {.name = "x"}); },
        {reply(200, R"({"name":"x","values":{"k":"v"}})")},
        {{"GET secrets/x", std::nullopt}},
        R"(ok {"name":"x","values":{"k":"v"}})"},
@@ -41,7 +44,8 @@ TEST_F(OperationTable, Secrets) {
        {reply(200, R"({"name":"x"})")},
        {{"PUT secrets/x", R"({"name":"x","values":{"k":"w"},"comment":"c"})"}},
        R"(ok {"name":"x"})"},
-      {"delete", [](auto& c) { return call<ops::delete_secret>(c, {.name = "x"}); },
+      {"delete",
+       [](auto& c) { return call<ops::delete_secret>(c, {.name = "x"}); },
        {reply(200, "{")},
        {{"DELETE secrets/x", std::nullopt}},
        "ok nothing"},
@@ -70,12 +74,16 @@ TEST_F(OperationTable, Credentials) {
       {"create with two kinds, in field order, and present empty or false values",
        [](auto& c) {
          return call<ops::create_credential>(
-             c, {.name = "c", .purpose = {2}, .comment = "", .read_only = false,
+             c, {.name = "c",
+                 .purpose = {2},
+                 .comment = "",
+                 .read_only = false,
                  .skip_validation = true,
                  .azure_service_principal =
-                     AzureServicePrincipal{.directory_id = "d", .application_id = "a",
-                                           .credential = AzureServicePrincipalCredential{
-                                               std::in_place_index<1>, ""}},
+                     AzureServicePrincipal{
+                         .directory_id = "d",
+                         .application_id = "a",
+                         .credential = AzureServicePrincipalCredential{std::in_place_index<1>, ""}},
                  .aws_iam_role = AwsIamRoleConfig{.role_arn = "arn", .region = ""}});
        },
        {reply(200, R"({"name":"c"})")},
@@ -94,7 +102,8 @@ TEST_F(OperationTable, Credentials) {
        {{"POST credentials",
          R"({"purpose":7,"azure_managed_identity":{},"azure_storage_key":{},"databricks_gcp_service_account":{"email":"e"}})"}},
        "ok {}"},
-      {"get", [](auto& c) { return call<ops::get_credential>(c, {.name = "c"}); },
+      {"get",
+       [](auto& c) { return call<ops::get_credential>(c, {.name = "c"}); },
        {reply(200, R"({"name":"c","read_only":true,"aws_iam_role":{"role_arn":"r"}})")},
        {{"GET credentials/c", std::nullopt}},
        R"(ok {"name":"c","read_only":true,"aws_iam_role":{"role_arn":"r"}})"},
@@ -106,8 +115,13 @@ TEST_F(OperationTable, Credentials) {
       {"update of every field",
        [](auto& c) {
          return call<ops::update_credential>(
-             c, {.name = "c", .new_name = "d", .comment = "", .read_only = true, .owner = "o",
-                 .skip_validation = false, .force = false,
+             c, {.name = "c",
+                 .new_name = "d",
+                 .comment = "",
+                 .read_only = true,
+                 .owner = "o",
+                 .skip_validation = false,
+                 .force = false,
                  .azure_storage_key = AzureStorageKey{.account_name = "n", .account_key = "k"}});
        },
        {reply(200, R"({"name":"d"})")},
@@ -119,7 +133,8 @@ TEST_F(OperationTable, Credentials) {
        {reply(200, "{}")},
        {{"PATCH credentials/", "{}"}},
        "ok {}"},
-      {"delete", [](auto& c) { return call<ops::delete_credential>(c, {.name = "c"}); },
+      {"delete",
+       [](auto& c) { return call<ops::delete_credential>(c, {.name = "c"}); },
        {reply(204, "")},
        {{"DELETE credentials/c", std::nullopt}},
        "ok nothing"},
@@ -166,7 +181,8 @@ TEST_F(OperationTable, ExternalLocations) {
        {{"POST external-locations",
          R"({"name":"e","read_only":false,"comment":"x","skip_validation":true})"}},
        R"(ok {"name":"e"})"},
-      {"get", [](auto& c) { return call<ops::get_external_location>(c, {.name = "e"}); },
+      {"get",
+       [](auto& c) { return call<ops::get_external_location>(c, {.name = "e"}); },
        {reply(200, R"({"name":"e","read_only":true})")},
        {{"GET external-locations/e", std::nullopt}},
        R"(ok {"name":"e","read_only":true})"},
@@ -185,10 +201,15 @@ TEST_F(OperationTable, ExternalLocations) {
        R"(ok {"name":"f"})"},
       {"update of every field",
        [](auto& c) {
-         return call<ops::update_external_location>(
-             c, {.name = "e", .url = "u", .credential_name = "c", .read_only = true,
-                 .owner = "o", .comment = "m", .new_name = "n", .force = true,
-                 .skip_validation = false});
+         return call<ops::update_external_location>(c, {.name = "e",
+                                                        .url = "u",
+                                                        .credential_name = "c",
+                                                        .read_only = true,
+                                                        .owner = "o",
+                                                        .comment = "m",
+                                                        .new_name = "n",
+                                                        .force = true,
+                                                        .skip_validation = false});
        },
        {reply(200, R"({"name":"n"})")},
        {{"PATCH external-locations/e",
@@ -240,9 +261,12 @@ TEST_F(OperationTable, Connections) {
        R"(ok {"name":"n","connection_type":"MYSQL"})"},
       {"create of every field",
        [](auto& c) {
-         return call<ops::create_connection>(
-             c, {.name = "n", .connection_type = {13}, .options = {{"host", "h"}},
-                 .comment = "", .properties = {{"p", "q"}}, .read_only = false});
+         return call<ops::create_connection>(c, {.name = "n",
+                                                 .connection_type = {13},
+                                                 .options = {{"host", "h"}},
+                                                 .comment = "",
+                                                 .properties = {{"p", "q"}},
+                                                 .read_only = false});
        },
        {reply(200, R"({"name":"n"})")},
        {{"POST connections",
@@ -257,7 +281,8 @@ TEST_F(OperationTable, Connections) {
        {{"POST connections", R"({"connection_type":"ZENDESK"})"},
         {"POST connections", R"({"connection_type":30})"}},
        "ok {} ok {}"},
-      {"get", [](auto& c) { return call<ops::get_connection>(c, {.name = "n"}); },
+      {"get",
+       [](auto& c) { return call<ops::get_connection>(c, {.name = "n"}); },
        {reply(200, R"({"name":"n","options":{"host":"h"}})")},
        {{"GET connections/n", std::nullopt}},
        R"(ok {"name":"n","options":{"host":"h"}})"},
@@ -287,7 +312,8 @@ TEST_F(OperationTable, Connections) {
        {{"PATCH connections/n",
          R"({"name":"n","new_name":"m","options":{"a":"1"},"owner":"o","comment":"","properties":{"p":"q"},"read_only":true,"option_keys_to_remove":["a","a"]})"}},
        R"(ok {"name":"m"})"},
-      {"delete", [](auto& c) { return call<ops::delete_connection>(c, {.name = "n"}); },
+      {"delete",
+       [](auto& c) { return call<ops::delete_connection>(c, {.name = "n"}); },
        {reply(200, "[]")},
        {{"DELETE connections/n", std::nullopt}},
        "ok nothing"},

@@ -26,15 +26,19 @@ TEST_F(OperationTable, TagPolicies) {
        "ok {}"},
       {"create writes values, ids and quoted times",
        [](auto& c) {
-         return test::outcome(send(new_create_tag_policy_builder(
-             c, {.tag_key = "k", .description = "", .values = {{"a"}, {""}}, .id = "i",
-                 .created_at = 0, .updated_at = -1})));
+         return test::outcome(send(new_create_tag_policy_builder(c, {.tag_key = "k",
+                                                                     .description = "",
+                                                                     .values = {{"a"}, {""}},
+                                                                     .id = "i",
+                                                                     .created_at = 0,
+                                                                     .updated_at = -1})));
        },
        {reply(200, R"({"tag_key":"k","values":[{"name":"a"}],"created_at":"12"})")},
        {{"POST tag-policies",
          R"({"tag_policy":{"tag_key":"k","description":"","values":[{"name":"a"},{}],"id":"i","created_at":"0","updated_at":"-1"}})"}},
        R"(ok {"tag_key":"k","values":[{"name":"a"}],"created_at":"12"})"},
-      {"get", [](auto& c) { return call<ops::get_tag_policy>(c, {.tag_key = "k"}); },
+      {"get",
+       [](auto& c) { return call<ops::get_tag_policy>(c, {.tag_key = "k"}); },
        {reply(200, R"({"tag_key":"k","description":"d"})")},
        {{"GET tag-policies/k", std::nullopt}},
        R"(ok {"tag_key":"k","description":"d"})"},
@@ -53,7 +57,8 @@ TEST_F(OperationTable, TagPolicies) {
        {reply(200, "{}")},
        {{"PATCH tag-policies/", R"({"tag_policy":{}})"}},
        "ok {}"},
-      {"delete", [](auto& c) { return call<ops::delete_tag_policy>(c, {.tag_key = "k"}); },
+      {"delete",
+       [](auto& c) { return call<ops::delete_tag_policy>(c, {.tag_key = "k"}); },
        {reply(200, "gone")},
        {{"DELETE tag-policies/k", std::nullopt}},
        "ok nothing"},
@@ -72,10 +77,11 @@ TEST_F(OperationTable, EntityTagAssignments) {
       {"create with an empty tag value",
        [](auto& c) {
          return test::outcome(send(new_create_entity_tag_assignment_builder(
-             c, {.entity_type = "tables", .entity_name = "c.s.t", .tag_key = "k",
-                 .tag_value = ""})));
+             c,
+             {.entity_type = "tables", .entity_name = "c.s.t", .tag_key = "k", .tag_value = ""})));
        },
-       {reply(200, R"({"entity_type":"tables","entity_name":"c.s.t","tag_key":"k","tag_value":""})")},
+       {reply(200,
+              R"({"entity_type":"tables","entity_name":"c.s.t","tag_key":"k","tag_value":""})")},
        {{"POST entity-tag-assignments",
          R"({"tag_assignment":{"entity_type":"tables","entity_name":"c.s.t","tag_key":"k","tag_value":""}})"}},
        R"(ok {"entity_type":"tables","entity_name":"c.s.t","tag_key":"k","tag_value":""})"},
@@ -97,8 +103,11 @@ TEST_F(OperationTable, EntityTagAssignments) {
       {"update repeats the three identifiers, then the record and the mask",
        [](auto& c) {
          return call<ops::update_entity_tag_assignment>(
-             c, {.entity_type = "tables", .entity_name = "c.s.t", .tag_key = "k",
-                 .tag_assignment = EntityTagAssignment{.tag_value = "v"}, .update_mask = ""});
+             c, {.entity_type = "tables",
+                 .entity_name = "c.s.t",
+                 .tag_key = "k",
+                 .tag_assignment = EntityTagAssignment{.tag_value = "v"},
+                 .update_mask = ""});
        },
        {reply(200, R"({"tag_key":"k"})")},
        {{"PATCH entity-tag-assignments/tables/c.s.t/tags/k",
@@ -106,9 +115,11 @@ TEST_F(OperationTable, EntityTagAssignments) {
        R"(ok {"tag_key":"k"})"},
       {"update without a mask",
        [](auto& c) {
-         return call<ops::update_entity_tag_assignment>(
-             c, {.entity_type = "t", .entity_name = "n", .tag_key = "k",
-                 .tag_assignment = EntityTagAssignment{}});
+         return call<ops::update_entity_tag_assignment>(c,
+                                                        {.entity_type = "t",
+                                                         .entity_name = "n",
+                                                         .tag_key = "k",
+                                                         .tag_assignment = EntityTagAssignment{}});
        },
        {reply(200, "{}")},
        {{"PATCH entity-tag-assignments/t/n/tags/k",
@@ -159,7 +170,9 @@ TEST_F(OperationTable, EntityTagAssignments) {
 TEST_F(OperationTable, Policies) {
   const Row rows[] = {
       {"create with empty identifiers and a record with nothing to write",
-       [](auto& c) { return test::outcome(send(new_create_policy_builder(c, {"", ""}, {}))); },
+       [](auto& c) {
+         return test::outcome(send(new_create_policy_builder(c, {"", ""}, {})));
+       },
        {reply(200, R"({"name":"p"})")},
        {{"POST policies//", R"({"policy_info":{}})"}},
        R"(ok {"name":"p"})"},
@@ -170,8 +183,11 @@ TEST_F(OperationTable, Policies) {
        "ok {}"},
       {"create on a table repeats the two identifiers; a row filter",
        [](auto& c) {
-         PolicyInfo info{.name = "p", .policy_type = {1}, .to_principals = {"u"},
-                         .when_condition = "", .match_columns = {{.alias = "a"}, {}},
+         PolicyInfo info{.name = "p",
+                         .policy_type = {1},
+                         .to_principals = {"u"},
+                         .when_condition = "",
+                         .match_columns = {{.alias = "a"}, {}},
                          .created_at = 5,
                          .function = PolicyInfoFunction{
                              std::in_place_index<PolicyInfo::kRowFilter>,
@@ -180,34 +196,40 @@ TEST_F(OperationTable, Policies) {
                                              std::in_place_index<FunctionArg::kAlias>, "a"}}}}}};
          return test::outcome(send(new_create_policy_builder(c, {"table", "c.s.t"}, info)));
        },
-       {reply(200, R"({"name":"p","policy_type":"POLICY_TYPE_ROW_FILTER","row_filter":{"function_name":"f"}})")},
+       {reply(
+           200,
+           R"({"name":"p","policy_type":"POLICY_TYPE_ROW_FILTER","row_filter":{"function_name":"f"}})")},
        {{"POST policies/table/c.s.t",
          R"({"on_securable_type":"table","on_securable_fullname":"c.s.t","policy_info":{"name":"p","policy_type":"POLICY_TYPE_ROW_FILTER","to_principals":["u"],"when_condition":"","match_columns":[{"alias":"a"},{}],"created_at":"5","row_filter":{"function_name":"f","using":[{"alias":"a"}]}}})"}},
        R"(ok {"name":"p","policy_type":"POLICY_TYPE_ROW_FILTER","row_filter":{"function_name":"f"}})"},
       {"get addresses the three values separately",
        [](auto& c) {
-         return test::outcome(send(
-             new_get_or_delete_policy_builder<ops::get_policy>(c, {"table", "c.s.t"}, "p")));
+         return test::outcome(
+             send(new_get_or_delete_policy_builder<ops::get_policy>(c, {"table", "c.s.t"}, "p")));
        },
        {reply(200, R"({"name":"p","on_securable_type":"table"})")},
        {{"GET policies/table/c.s.t/p", std::nullopt}},
        R"(ok {"name":"p","on_securable_type":"table"})"},
       {"update with a column mask as the record's last key",
        [](auto& c) {
-         PolicyInfo info{.name = "p", .policy_type = {2}, .except_principals = {"x"},
-                         .comment = "c", .updated_at = 0,
-                         .function = PolicyInfoFunction{
-                             std::in_place_index<PolicyInfo::kColumnMask>,
-                             FunctionRef{.function_name = "m",
-                                         .using_ = {FunctionArg{FunctionArgValue{
-                                                        std::in_place_index<FunctionArg::kConstant>,
-                                                        ""}},
-                                                    FunctionArg{}}}}};
+         PolicyInfo info{
+             .name = "p",
+             .policy_type = {2},
+             .except_principals = {"x"},
+             .comment = "c",
+             .updated_at = 0,
+             .function = PolicyInfoFunction{
+                 std::in_place_index<PolicyInfo::kColumnMask>,
+                 FunctionRef{.function_name = "m",
+                             .using_ = {FunctionArg{FunctionArgValue{
+                                            std::in_place_index<FunctionArg::kConstant>, ""}},
+                                        FunctionArg{}}}}};
          auto b = new_update_policy_builder(c, {"table", "c.s.t"}, "p", info);
          b.request.update_mask = "comment";
          return test::outcome(send(std::move(b)));
        },
-       {reply(200, R"({"name":"p","column_mask":{"function_name":"m","using":[{"constant":""}]}})")},
+       {reply(200,
+              R"({"name":"p","column_mask":{"function_name":"m","using":[{"constant":""}]}})")},
        {{"PATCH policies/table/c.s.t/p",
          R"({"on_securable_type":"table","on_securable_fullname":"c.s.t","name":"p","policy_info":{"name":"p","policy_type":"POLICY_TYPE_COLUMN_MASK","except_principals":["x"],"comment":"c","updated_at":"0","column_mask":{"function_name":"m","using":[{"constant":""},{}]}},"update_mask":"comment"})"}},
        R"(ok {"name":"p","column_mask":{"function_name":"m","using":[{"constant":""}]}})"},
