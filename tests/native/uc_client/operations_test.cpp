@@ -518,3 +518,33 @@ TEST_F(OperationsTest, CopiesOfAHandleShareOneConnectionPool) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qb;
+using namespace qb::uc;
+
+class SendFailuresTest : public test::ClientTest {};
+
+TEST_F(SendFailuresTest, ATokenThatCannotBeAHeaderSendsNothing) {
+  auto http = test::make_test_client(
+      {.signer = std::make_shared<http::BearerTokenSigner>(std::string("a\nb"))});
+  auto client = new_uc_rest_client(std::move(http), *url::parse_url(server().url(test::kBase)));
+  auto result = send(Builder<ops::get_catalog>{client, {.name = "main"}});
+  ASSERT_FALSE(result);
+  ASSERT_NE(result.error().get_if<UcClientError::ClientError>(), nullptr);
+  EXPECT_EQ(result.error().get_if<UcClientError::ClientError>()->source.kind(),
+            http::HttpError::Kind::InvalidHeader);
+  EXPECT_TRUE(server().requests().empty());
+}
+
+TEST_F(SendFailuresTest, ABodyCutShortIsARequestError) {
+  server().script(R"([{"status":200,"body":"{\"name\":","fault":"reset_after_head"}])");
+  auto result = send(Builder<ops::get_catalog>{handle(), {.name = "main"}});
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().get_if<UcClientError::RequestError>(), nullptr)
+      << result.error().debug_text();
+  EXPECT_TRUE(result.error().text().starts_with("HTTP client error: ")) << result.error().text();
+}
+
+}  // namespace
