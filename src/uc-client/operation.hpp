@@ -118,7 +118,7 @@ constexpr auto operation(Method method, std::string_view path_template, Path pat
 // A page of a list operation: its items under the key its spec names, and
 // the token of the next page.
 //
-//   struct CatalogsPageSpec {
+//   struct CatalogsPage {
 //     using Item = Catalog;
 //     static constexpr std::string_view name = "ListCatalogsResponse";
 //     static constexpr std::string_view items = "catalogs";

@@ -548,3 +548,36 @@ TEST_F(SendFailuresTest, ABodyCutShortIsARequestError) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qb;
+using namespace qb::uc;
+
+// A body no field list can express, on a method no data resource uses.
+std::expected<void, json::Error> write_names(std::string& out, const GetCatalogRequest& r) {
+  out += "[\"" + r.name + "\"]";
+  return {};
+}
+
+constexpr auto put_names = operation<GetCatalogRequest, Nothing>(
+    Method::Put, "names/{}", path(&GetCatalogRequest::name),
+    query(param("include_browse", &GetCatalogRequest::include_browse)),
+    CustomBody<GetCatalogRequest>{&write_names});
+
+class CustomRowTest : public test::ClientTest {};
+
+TEST_F(CustomRowTest, ACustomBodyWriterIsOneMoreRow) {
+  server().script("[" + test::reply(200, "ignored") + "]");
+  auto result = run(put_names, handle(), {.name = "n", .include_browse = true});
+  ASSERT_TRUE(result) << result.error().text();
+  auto requests = server().requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "PUT");
+  EXPECT_EQ(relative(requests[0]), "names/n?include_browse=true");
+  EXPECT_EQ(requests[0].body, R"(["n"])");
+  EXPECT_EQ(requests[0].header_values("content-type"),
+            std::vector<std::string>{"application/json"});
+}
+
+}  // namespace
