@@ -4,9 +4,11 @@
 // base URLs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "recording_server.hpp"
 #include "test_support.hpp"
@@ -578,6 +580,36 @@ TEST_F(CustomRowTest, ACustomBodyWriterIsOneMoreRow) {
   EXPECT_EQ(requests[0].body, R"(["n"])");
   EXPECT_EQ(requests[0].header_values("content-type"),
             std::vector<std::string>{"application/json"});
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qb;
+using namespace qb::uc;
+
+class SharedHandleTest : public test::ClientTest {};
+
+// Copies of one handle send from many threads at once; each gets its reply.
+TEST_F(SharedHandleTest, CopiesSendFromManyThreads) {
+  constexpr int kThreads = 8;
+  constexpr int kEach = 5;
+  server().script(R"([{"status":200,"times":40,"body":"{\"name\":\"x\"}"}])");
+  const UcRestClient shared = handle();
+  std::atomic<int> ok{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, copy = clone_uc_rest_client(shared)] {
+      for (int i = 0; i < kEach; ++i) {
+        auto catalog = send(Builder<ops::get_catalog>{copy, {.name = "c" + std::to_string(i)}});
+        if (catalog && catalog->name == "x") ++ok;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok.load(), kThreads * kEach);
+  EXPECT_EQ(server().requests().size(), static_cast<std::size_t>(kThreads * kEach));
 }
 
 }  // namespace
