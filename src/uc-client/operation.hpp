@@ -15,8 +15,10 @@
 // dropped unread), or a page record for list operations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -30,6 +32,7 @@ namespace qb::uc {
 enum class Method : std::uint8_t { Get, Post, Put, Patch, Delete };
 
 // Which send step carries the request and how its failure is converted.
+// (The vending lookups use the classifying step: the transport has one.)
 enum class SendMode : std::uint8_t {
   Classifying,  // failures classified by status, then uc_error_from_http_error
   Unmapped,     // refused replies read by their error body (uc_error_from_retry_error)
@@ -69,6 +72,9 @@ struct Operation {
   std::expected<Result, json::Error> (*decode)(std::string_view body) = nullptr;
 };
 
+// Not constexpr on purpose: calling it in a constant row is a build error.
+void path_slots_do_not_match_path_fields();
+
 // Row-building helpers.
 template <class Req, class... M>
 constexpr auto path(M Req::*... members) {
@@ -97,6 +103,14 @@ constexpr auto operation(Method method, std::string_view path_template, Path pat
                          Query query_params = {}, Body body_fields = {},
                          SendMode mode = SendMode::Classifying,
                          std::expected<Result, json::Error> (*decode)(std::string_view) = nullptr) {
+  std::size_t slots = 0;
+  for (std::size_t at = path_template.find("{}"); at != std::string_view::npos;
+       at = path_template.find("{}", at + 2)) {
+    ++slots;
+  }
+  // Rows are constants: a template whose slots and fields disagree stops
+  // the build here.
+  if (slots != std::tuple_size_v<Path>) path_slots_do_not_match_path_fields();
   return Operation<Req, Result, Path, Query, Body>{
       method, path_template, path_fields, query_params, body_fields, mode, decode};
 }
@@ -104,7 +118,7 @@ constexpr auto operation(Method method, std::string_view path_template, Path pat
 // A page of a list operation: its items under the key its spec names, and
 // the token of the next page.
 //
-//   struct CatalogsPageSpec {
+//   struct CatalogsPage {
 //     using Item = Catalog;
 //     static constexpr std::string_view name = "ListCatalogsResponse";
 //     static constexpr std::string_view items = "catalogs";

@@ -52,3 +52,11 @@ std::expected<std::string, UcClientError> read_body(http::Response& response) {
 }
 
 }  // namespace qb::uc::road
+
+namespace qb::uc {
+
+// Only a row whose path slots and fields disagree calls it, and since it is
+// not constexpr such a row does not compile; there is nothing to do here.
+void path_slots_do_not_match_path_fields() {}
+
+}  // namespace qb::uc

@@ -4,9 +4,11 @@
 // base URLs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "recording_server.hpp"
 #include "test_support.hpp"
@@ -515,6 +517,99 @@ TEST_F(OperationsTest, CopiesOfAHandleShareOneConnectionPool) {
   original.reset();
   server().script("[" + reply(200, "{}") + "]");
   EXPECT_TRUE(send(Builder<ops::get_schema>{copy, {.full_name = "s"}}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qb;
+using namespace qb::uc;
+
+class SendFailuresTest : public test::ClientTest {};
+
+TEST_F(SendFailuresTest, ATokenThatCannotBeAHeaderSendsNothing) {
+  auto http = test::make_test_client(
+      {.signer = std::make_shared<http::BearerTokenSigner>(std::string("a\nb"))});
+  auto client = new_uc_rest_client(std::move(http), *url::parse_url(server().url(test::kBase)));
+  auto result = send(Builder<ops::get_catalog>{client, {.name = "main"}});
+  ASSERT_FALSE(result);
+  ASSERT_NE(result.error().get_if<UcClientError::ClientError>(), nullptr);
+  EXPECT_EQ(result.error().get_if<UcClientError::ClientError>()->source.kind(),
+            http::HttpError::Kind::InvalidHeader);
+  EXPECT_TRUE(server().requests().empty());
+}
+
+TEST_F(SendFailuresTest, ABodyCutShortIsARequestError) {
+  server().script(R"([{"status":200,"body":"{\"name\":","fault":"reset_after_head"}])");
+  auto result = send(Builder<ops::get_catalog>{handle(), {.name = "main"}});
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().get_if<UcClientError::RequestError>(), nullptr)
+      << result.error().debug_text();
+  EXPECT_TRUE(result.error().text().starts_with("HTTP client error: ")) << result.error().text();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qb;
+using namespace qb::uc;
+
+// A body no field list can express, on a method no data resource uses.
+std::expected<void, json::Error> write_names(std::string& out, const GetCatalogRequest& r) {
+  out += "[\"" + r.name + "\"]";
+  return {};
+}
+
+constexpr auto put_names = operation<GetCatalogRequest, Nothing>(
+    Method::Put, "names/{}", path(&GetCatalogRequest::name),
+    query(param("include_browse", &GetCatalogRequest::include_browse)),
+    CustomBody<GetCatalogRequest>{&write_names});
+
+class CustomRowTest : public test::ClientTest {};
+
+TEST_F(CustomRowTest, ACustomBodyWriterIsOneMoreRow) {
+  server().script("[" + test::reply(200, "ignored") + "]");
+  auto result = run(put_names, handle(), {.name = "n", .include_browse = true});
+  ASSERT_TRUE(result) << result.error().text();
+  auto requests = server().requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "PUT");
+  EXPECT_EQ(relative(requests[0]), "names/n?include_browse=true");
+  EXPECT_EQ(requests[0].body, R"(["n"])");
+  EXPECT_EQ(requests[0].header_values("content-type"),
+            std::vector<std::string>{"application/json"});
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qb;
+using namespace qb::uc;
+
+class SharedHandleTest : public test::ClientTest {};
+
+// Copies of one handle send from many threads at once; each gets its reply.
+TEST_F(SharedHandleTest, CopiesSendFromManyThreads) {
+  constexpr int kThreads = 8;
+  constexpr int kEach = 5;
+  server().script(R"([{"status":200,"times":40,"body":"{\"name\":\"x\"}"}])");
+  const UcRestClient shared = handle();
+  std::atomic<int> ok{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, copy = clone_uc_rest_client(shared)] {
+      for (int i = 0; i < kEach; ++i) {
+        auto catalog = send(Builder<ops::get_catalog>{copy, {.name = "c" + std::to_string(i)}});
+        if (catalog && catalog->name == "x") ++ok;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok.load(), kThreads * kEach);
+  EXPECT_EQ(server().requests().size(), static_cast<std::size_t>(kThreads * kEach));
 }
 
 }  // namespace
