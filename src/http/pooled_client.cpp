@@ -409,17 +409,21 @@ void release_reader(Transfer* t) noexcept {
     t->abandoned = true;
     finished = t->finished;
   }
-  if (finished) {
-    release(t);
-    return;
-  }
-  // The reader's hold passes to the cancel task, which lets it go.
+  // The reader's hold passes to a task, so that the transfer (and its easy
+  // handle, whose connection stays in the pool) is always freed on the
+  // worker. A finished transfer can wait for the worker's next tick; an
+  // unfinished one is taken out of the multi handle now.
   t->cancel_task.task.run = [](rt::Task* task) {
     Transfer* t = TransferTask::of(task);
     t->pool->driver->cancel(t);
     release(t);
   };
-  t->pool->reactor.load(std::memory_order_acquire)->post(&t->cancel_task.task);
+  rt::Reactor* reactor = t->pool->reactor.load(std::memory_order_acquire);
+  if (finished) {
+    reactor->post_lazy(&t->cancel_task.task);
+  } else {
+    reactor->post(&t->cancel_task.task);
+  }
 }
 
 }  // namespace detail
