@@ -4,6 +4,7 @@
 #include "http/pooled_client.hpp"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <sys/epoll.h>
 
 #include <algorithm>
@@ -27,10 +28,13 @@ constexpr std::size_t kHighWater = 4 << 20;
 
 struct CurlGlobal {};
 
-// curl_global_init is not thread-safe; it runs once per process.
+// curl_global_init is not thread-safe; it runs once per process. The
+// runtime's workers outlive main(), so OpenSSL must not tear its state down
+// at exit under a worker that is still closing a TLS connection.
 bool ensure_curl_global() {
   static OnceCell<CurlGlobal> cell;
   auto done = cell.get_or_try_init([]() -> std::expected<CurlGlobal, CURLcode> {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (rc != CURLE_OK) return std::unexpected(rc);
     return CurlGlobal{};
