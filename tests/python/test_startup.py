@@ -21,6 +21,17 @@ def test_umbrella_adds_the_client_modules_without_registering_them():
     assert umbrella.uc_client_py.__doc__ == (
         "Standalone extension module and embeddable low-level UC surface.")
     assert umbrella.file_service_client_py.__doc__ == ""
+    assert umbrella.quillbrook_control_plane_client_py.__doc__ == ""
+
+
+def test_every_public_member_is_listed_in_all():
+    """Modules have no method table: whatever they hold besides CPython's own
+    attributes was added with add_member, in the order of __all__."""
+    import quillbrook_sdk.quillbrook_client_py as umbrella
+
+    for module in [umbrella] + [getattr(umbrella, name) for name in CLIENT_MODULES]:
+        public = [name for name in vars(module) if not name.startswith("__")]
+        assert public == getattr(module, "__all__", []), module.__name__
 
 
 def test_reimporting_the_umbrella_reuses_the_submodules():
@@ -72,6 +83,13 @@ def test_a_second_interpreter_is_refused_and_the_first_keeps_working(tmp_path, e
                 finally:
                     _interpreters.destroy(interp)
                 print(kind, target, failure.type.__name__ if failure else "imported", failure and failure.msg)
+        # The public API makes isolated interpreters only.
+        from concurrent import interpreters
+        try:
+            interpreters.create().exec("import quillbrook_sdk.quillbrook_client_py")
+            print("concurrent imported")
+        except interpreters.ExecutionFailed as failure:
+            print("concurrent", failure.excinfo.type.__name__, failure.excinfo.msg)
         print(umbrella.uc_client_py.__name__)
     """)
     done = run_python(code, env={"PYTHONPATH": f"{folder}:{os.environ['PYTHONPATH']}"})
@@ -80,4 +98,4 @@ def test_a_second_interpreter_is_refused_and_the_first_keeps_working(tmp_path, e
     assert lines[-1] == "uc_client_py"
     for line in lines[:-1]:
         assert " ImportError " in line and "subinterpreters" in line, line
-    assert len(lines) == 5
+    assert len(lines) == 6
