@@ -6,6 +6,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/text/utf8.hpp"
+
 namespace qb::json {
 
 namespace {
@@ -17,7 +19,9 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The length of the well-formed UTF-8 sequence at `p` (lead byte >= 0x80),
 // or 0 when it is not one (overlong forms, surrogates and values above
-// U+10FFFF included).
+// U+10FFFF included). A length-only twin of text::decode_utf8_step that the
+// string loop inlines: through the shared decoder, non-ASCII text reads a
+// quarter slower.
 std::size_t utf8_sequence(const char* p, const char* end) {
   auto at = [&](std::size_t k) -> unsigned {
     return p + k < end ? static_cast<unsigned char>(p[k]) : 0u;
@@ -35,24 +39,6 @@ std::size_t utf8_sequence(const char* p, const char* end) {
   if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
   if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
   return 0;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // The first byte at or after `p` that a string cannot hold as it is (a quote,
@@ -368,7 +354,7 @@ bool Reader::escape() {
           if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
           unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
         }
-        append_utf8(scratch_, unit);
+        text::append_utf8(scratch_, unit);
       }
       return true;
     }
