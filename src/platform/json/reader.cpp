@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/text/hex.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace qb::json {
@@ -66,13 +67,6 @@ const char* skip_plain(const char* p, const char* end) {
   }
   while (p < end && detail::kPlainStringByte[static_cast<unsigned char>(*p)]) ++p;
   return p;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Whether a number that std::from_chars found out of range is too large (as
@@ -314,7 +308,7 @@ bool Reader::hex4(std::uint32_t& out) {
   out = 0;
   bool ok = true;
   for (int k = 0; k < 4; ++k) {
-    int h = hex_value(p_[k]);
+    int h = text::hex_value(p_[k]);
     ok = ok && h >= 0;
     out = out << 4 | static_cast<std::uint32_t>(h & 0xF);
   }

@@ -7,6 +7,7 @@
 #include "platform/json/rfc3339.hpp"
 #include "platform/text/base64.hpp"
 #include "platform/text/float_text.hpp"
+#include "platform/text/hex.hpp"
 
 namespace qb::json {
 
@@ -44,8 +45,8 @@ void append_string(std::string& out, std::string_view text) {
       case '\f': out += "\\f"; break;
       case '\r': out += "\\r"; break;
       default: {
-        static constexpr char kHex[] = "0123456789abcdef";
-        const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        const char escaped[] = {'\\', 'u', '0', '0', qb::text::kLowerHexDigits[c >> 4],
+                                qb::text::kLowerHexDigits[c & 15]};
         out.append(escaped, sizeof escaped);
       }
     }
