@@ -85,11 +85,14 @@ def test_a_second_interpreter_is_refused_and_the_first_keeps_working(tmp_path, e
                 print(kind, target, failure.type.__name__ if failure else "imported", failure and failure.msg)
         # The public API makes isolated interpreters only.
         from concurrent import interpreters
+        interp = interpreters.create()
         try:
-            interpreters.create().exec("import quillbrook_sdk.quillbrook_client_py")
+            interp.exec("import quillbrook_sdk.quillbrook_client_py")
             print("concurrent imported")
         except interpreters.ExecutionFailed as failure:
             print("concurrent", failure.excinfo.type.__name__, failure.excinfo.msg)
+        finally:
+            interp.close()
         print(umbrella.uc_client_py.__name__)
     """)
     done = run_python(code, env={"PYTHONPATH": f"{folder}:{os.environ['PYTHONPATH']}"})
