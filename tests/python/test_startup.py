@@ -1,4 +1,5 @@
 """Start-up of the extension: the umbrella module and the three client modules."""
+import ctypes
 import importlib
 import os
 import sys
@@ -32,6 +33,42 @@ def test_every_public_member_is_listed_in_all():
     for module in [umbrella] + [getattr(umbrella, name) for name in CLIENT_MODULES]:
         public = [name for name in vars(module) if not name.startswith("__")]
         assert public == getattr(module, "__all__", []), module.__name__
+
+
+class _Slot(ctypes.Structure):
+    _fields_ = [("slot", ctypes.c_int), ("value", ctypes.c_void_p)]
+
+
+class _ModuleDef(ctypes.Structure):
+    """PyModuleDef of the default build (stable ABI layout)."""
+    _fields_ = [("ob_refcnt", ctypes.c_ssize_t), ("ob_type", ctypes.c_void_p),
+                ("m_init", ctypes.c_void_p), ("m_index", ctypes.c_ssize_t),
+                ("m_copy", ctypes.c_void_p), ("m_name", ctypes.c_char_p),
+                ("m_doc", ctypes.c_char_p), ("m_size", ctypes.c_ssize_t),
+                ("m_methods", ctypes.c_void_p), ("m_slots", ctypes.POINTER(_Slot)),
+                ("m_traverse", ctypes.c_void_p), ("m_clear", ctypes.c_void_p),
+                ("m_free", ctypes.c_void_p)]
+
+
+PY_MOD_EXEC, PY_MOD_GIL, PY_MOD_GIL_NOT_USED = 2, 4, 1
+
+
+def test_each_definition_has_only_the_exec_and_gil_slots(extension_path):
+    """No state, no method table, no GC hooks, and no slot that would claim
+    support for several interpreters."""
+    library = ctypes.PyDLL(str(extension_path))
+    for name in ["quillbrook_client_py"] + CLIENT_MODULES:
+        init = getattr(library, "PyInit_" + name)
+        init.restype = ctypes.POINTER(_ModuleDef)
+        definition = init().contents
+        slots = []
+        while definition.m_slots[len(slots)].slot:
+            entry = definition.m_slots[len(slots)]
+            slots.append((entry.slot, entry.value if entry.slot == PY_MOD_GIL else "exec"))
+        assert definition.m_name.decode() == name
+        assert (definition.m_size, definition.m_methods) == (0, None), name
+        assert (definition.m_traverse, definition.m_clear, definition.m_free) == (None,) * 3, name
+        assert slots == [(PY_MOD_EXEC, "exec"), (PY_MOD_GIL, PY_MOD_GIL_NOT_USED)], name
 
 
 def test_reimporting_the_umbrella_reuses_the_submodules():
