@@ -78,7 +78,8 @@ void BM_EncodeCall(benchmark::State& state) {
     auto bytes = cp::encode_payload(call);
     benchmark::DoNotOptimize(bytes);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fixture(state).bytes.size()));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(fixture(state).bytes.size()));
 }
 
 void BM_EncodeCall_Protobuf(benchmark::State& state) {
@@ -88,7 +89,8 @@ void BM_EncodeCall_Protobuf(benchmark::State& state) {
     peer.SerializeToString(&bytes);
     benchmark::DoNotOptimize(bytes);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fixture(state).bytes.size()));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(fixture(state).bytes.size()));
 }
 
 void BM_DecodeCall(benchmark::State& state) {

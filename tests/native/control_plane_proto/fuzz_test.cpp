@@ -63,7 +63,9 @@ void fuzz_binary(std::uint64_t seed) {
   for (int i = 0; i < kInputs; ++i) {
     std::string input;
     if (i % 2 == 0) {
-      for (std::uint64_t n = random.below(48); n > 0; --n) input.push_back(static_cast<char>(random.rng()));
+      for (std::uint64_t n = random.below(48); n > 0; --n) {
+        input.push_back(static_cast<char>(random.rng()));
+      }
     } else {
       R sample{};
       random.fill(sample);

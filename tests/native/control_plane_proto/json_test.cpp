@@ -110,7 +110,8 @@ TEST(CpJson, InferenceEndpointAndPrincipal) {
        "or null"},
       {ep, R"({"spec":{"cpu":"2 "}})",
        R"(error: invalid value: string "2 ", expected an i32 as integer, string, float, or null)"},
-      {ep, R"({"spec":{"cpu":-1,"hfTokenSecret":""}})", R"({"spec":{"cpu":-1,"hfTokenSecret":""}})"},
+      {ep, R"({"spec":{"cpu":-1,"hfTokenSecret":""}})",
+       R"({"spec":{"cpu":-1,"hfTokenSecret":""}})"},
       {ep, R"({"spec":["m",2,4096,8,"A100","org/model","main",null,"EXECUTION_PROVIDER_MODAL"]})",
        R"({"spec":{"servedModelName":"m","cpu":2,"memoryMib":4096,"maxNumSeqs":8,"gpu":"A100",)"
        R"("repoId":"org/model","revision":"main","provider":"EXECUTION_PROVIDER_MODAL"}})"},
@@ -159,7 +160,8 @@ TEST(CpJson, Call) {
        "error: duplicate field `retryStrategy`"},
       {call, R"({"output":null})", "{}"},
       {call, R"({"output":{}})", R"({"output":{}})"},
-      {call, R"({"createTime":"2024-01-01T00:00:00Z"})", R"({"createTime":"2024-01-01T00:00:00Z"})"},
+      {call, R"({"createTime":"2024-01-01T00:00:00Z"})",
+       R"({"createTime":"2024-01-01T00:00:00Z"})"},
       {call, R"({"createTime":0})", "error: invalid type: integer `0`, expected a string"},
       {call, R"(["calls/c","calls/p","runs/r",2])",
        R"({"name":"calls/c","caller":"calls/p","run":"runs/r","positionInCaller":2})"},
@@ -218,7 +220,8 @@ TEST(CpJson, ExecutionValue) {
       {value, R"({"serialized":null,"literal":1})", R"({"literal":1.0})"},
       {value, R"({"literal":1,"literal":2})", "error: multiple oneof fields set for 'kind'"},
       {value, R"({"literal":null,"serialized":{}})", "error: multiple oneof fields set for 'kind'"},
-      {value, R"({"serialized":{},"serialized":{}})", "error: multiple oneof fields set for 'kind'"},
+      {value, R"({"serialized":{},"serialized":{}})",
+       "error: multiple oneof fields set for 'kind'"},
       {value, R"({"literal":1,"serialized":5})",
        "error: invalid type: integer `5`, expected struct SerializedExecutionValue"},
       {value, R"({"literal":9007199254740993})", R"({"literal":9007199254740992.0})"},
@@ -229,7 +232,8 @@ TEST(CpJson, ExecutionValue) {
        "error: duplicate field `serializedValue`"},
       {value, R"({"serialized":{"module":1}})",
        "error: invalid type: integer `1`, expected a string or null"},
-      {value, R"([{"literal":1}])", "error: invalid type: sequence, expected struct ExecutionValue"},
+      {value, R"([{"literal":1}])",
+       "error: invalid type: sequence, expected struct ExecutionValue"},
       {value, R"({"Literal":1})", "{}"},
   });
 }
@@ -301,8 +305,9 @@ TEST(CpJson, WriterTexts) {
   EXPECT_EQ(written(serialized), R"({"serialized":{"module":"m","serializedValue":"AQI="}})");
   cp::ExecutionValue nan;
   nan.kind = rec::Value{.kind = std::nan("")};
-  EXPECT_EQ(written(nan),
-            "error: Value.number_value must be finite; NaN and Infinity are not valid JSON numbers");
+  EXPECT_EQ(
+      written(nan),
+      "error: Value.number_value must be finite; NaN and Infinity are not valid JSON numbers");
   EXPECT_EQ(written(cp::Principal{.organization_id = "", .email_verified = false}),
             R"({"organizationId":"","emailVerified":false})");
   EXPECT_EQ(written(cp::AcceleratorSpec{.count = -2}), R"({"count":-2})");

@@ -24,9 +24,12 @@ struct RandomFill {
   bool unknown_fields = false;  // add unknown fields (numbers from 1000) to every store
   int depth = 0;
 
-  explicit RandomFill(std::uint64_t seed, bool unknowns = false) : rng(seed), unknown_fields(unknowns) {}
+  explicit RandomFill(std::uint64_t seed, bool unknowns = false)
+      : rng(seed), unknown_fields(unknowns) {}
 
-  std::uint64_t below(std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng); }
+  std::uint64_t below(std::uint64_t n) {
+    return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng);
+  }
   bool coin() { return below(2) == 0; }
 
   std::string text() {
@@ -51,7 +54,8 @@ struct RandomFill {
   }
 
   double number() {
-    static constexpr double values[] = {0.0, -0.0, 1.0, -2.5, 1e300, 5e-324, 0.1, 1e16, 123456789.125};
+    static constexpr double values[] = {0.0,    -0.0, 1.0,  -2.5,         1e300,
+                                        5e-324, 0.1,  1e16, 123456789.125};
     return coin() ? values[below(std::size(values))]
                   : std::uniform_real_distribution<double>(-1e6, 1e6)(rng);
   }

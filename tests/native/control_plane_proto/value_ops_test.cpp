@@ -91,7 +91,8 @@ TEST(CpEquality, SharedDefaultsArePublishedOnce) {
 TEST(CpDebugText, Forms) {
   EXPECT_EQ(rec::debug_text(cp::RetryStrategy{}), "RetryStrategy { max_attempts: 0 }");
   EXPECT_EQ(rec::debug_text(cp::InMemory{}), "InMemory");
-  EXPECT_EQ(rec::debug_text(cp::LocalFilepath{.filepath = "x"}), R"(LocalFilepath { filepath: "x" })");
+  EXPECT_EQ(rec::debug_text(cp::LocalFilepath{.filepath = "x"}),
+            R"(LocalFilepath { filepath: "x" })");
   EXPECT_EQ(rec::debug_text(cp::Call{}),
             "Call { name: \"\", caller: None, run: \"\", position_in_caller: 0, "
             "function_call: MessageField::Unset, state: None, attempt_count: 0, "
@@ -120,8 +121,9 @@ TEST(CpDebugText, Forms) {
   std::string text = rec::debug_text(claimed);
   EXPECT_NE(text.find(R"(name: "a\n\"b")"), std::string::npos);
   EXPECT_NE(text.find("state: Some(STATE_AVAILABLE)"), std::string::npos);
-  EXPECT_EQ(rec::debug_text(cp::SerializedExecutionValue{.serialized_value = {"hi"}}),
-            "SerializedExecutionValue { module: \"\", qualname: \"\", serialized_value: [104, 105] }");
+  EXPECT_EQ(
+      rec::debug_text(cp::SerializedExecutionValue{.serialized_value = {"hi"}}),
+      "SerializedExecutionValue { module: \"\", qualname: \"\", serialized_value: [104, 105] }");
   cp::ExecutionValue one;
   one.kind = rec::Value{.kind = 1.0};
   EXPECT_EQ(rec::debug_text(one),
