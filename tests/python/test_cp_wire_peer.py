@@ -13,23 +13,26 @@ numbers, types and presence) compiled at test time.
 """
 
 import importlib
+import pathlib
 import random
 import shutil
 import subprocess
 import sys
+import warnings
 
 import pytest
-from google.protobuf import json_format
+
+with warnings.catch_warnings():
+    # The peer's well-known-type helpers use a deprecated datetime call.
+    warnings.simplefilter("ignore", DeprecationWarning)
+    from google.protobuf import json_format
 
 from conftest import BUILD_DIR
 
 DRIVER = BUILD_DIR / "tests" / "native" / "control_plane_proto" / "cp_wire_driver"
-PROTO_DIR = __import__("pathlib").Path(__file__).parent / "cp_wire"
+PROTO_DIR = pathlib.Path(__file__).parent / "cp_wire"
 TYPES = ["Call", "Execution", "ExecutionValue"]
 ROUNDS = 150
-
-# The peer's own well-known-type helpers use a deprecated datetime call.
-pytestmark = pytest.mark.filterwarnings("ignore::DeprecationWarning")
 
 
 @pytest.fixture(scope="module")
