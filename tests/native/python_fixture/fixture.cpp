@@ -1,0 +1,267 @@
+// The module qb_binding_fixture: test-only classes over small records that
+// cover every field kind, so that pytest can drive the binding engine
+// without any service's records. Also a few hooks that reach below the
+// Python surface (holding a borrow, calling a slot with a bad operator).
+#include <Python.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/python/module.hpp"
+#include "platform/python/register.hpp"
+#include "platform/python/wellknown_classes.hpp"
+#include "platform/record/enum_info.hpp"
+#include "platform/record/record.hpp"
+#include "platform/record/values.hpp"
+#include "platform/record/wellknown.hpp"
+#include "platform/text/debug_escape.hpp"
+
+namespace fx {
+
+using qb::rec::field;
+using qb::rec::OneofMember;
+
+struct Color;
+struct Gapped;
+
+struct Inner {
+  std::string label;
+  std::int32_t count_value = 0;
+  friend bool operator==(const Inner&, const Inner&) = default;
+};
+
+struct Empty {
+  friend bool operator==(const Empty&, const Empty&) = default;
+};
+
+struct Sample {
+  std::string name;
+  std::optional<std::string> note;
+  std::int32_t size = 0;
+  std::uint32_t count = 0;
+  std::int64_t version = 0;
+  bool enabled = false;
+  std::optional<bool> flag;
+  std::optional<std::int64_t> offset;
+  std::optional<std::int32_t> limit;
+  qb::rec::Bytes payload;
+  qb::rec::OpenEnum<Color> color;
+  std::optional<qb::rec::OpenEnum<Color>> shade;
+  qb::rec::OpenEnum<Gapped> gap;
+  std::optional<Inner> inner;
+  std::vector<std::string> tags;
+  std::vector<Inner> items;
+  qb::rec::Map<std::string> labels;
+  qb::rec::Map<Inner> named;
+  std::optional<qb::rec::Timestamp> created_at;
+  std::optional<qb::rec::Value> literal;
+  std::variant<std::monostate, Inner, std::string, qb::rec::Value> choice;
+  std::string secret;
+  friend bool operator==(const Sample&, const Sample&) = default;
+};
+
+// A class of another style: its own type-name prefix and list text.
+struct Styled {
+  std::vector<std::string> values;
+  friend bool operator==(const Styled&, const Styled&) = default;
+};
+
+}  // namespace fx
+
+template <>
+struct qb::rec::EnumInfo<fx::Color> {
+  static constexpr std::string_view name = "Color";
+  static constexpr EnumMember members[] = {{"COLOR_UNSPECIFIED", 0}, {"RED", 1}, {"GREEN", 2}};
+};
+
+template <>
+struct qb::rec::EnumInfo<fx::Gapped> {
+  static constexpr std::string_view name = "Gapped";
+  static constexpr EnumMember members[] = {{"GAPPED_NONE", 0}, {"TEN", 10}, {"eleven", 11, "ELEVEN"}};
+};
+
+template <>
+struct qb::rec::Describe<fx::Inner> {
+  static constexpr std::string_view name = "Inner";
+  static constexpr auto fields = std::tuple{
+      field("label", &fx::Inner::label),
+      field("count_value", &fx::Inner::count_value, {.py = "count"}),
+  };
+};
+
+template <>
+struct qb::rec::Describe<fx::Empty> {
+  static constexpr std::string_view name = "Empty";
+  static constexpr auto fields = std::tuple{};
+};
+
+template <>
+struct qb::rec::Describe<fx::Sample> {
+  static constexpr std::string_view name = "Sample";
+  static constexpr auto fields = std::tuple{
+      field("name", &fx::Sample::name),
+      field("note", &fx::Sample::note),
+      field("size", &fx::Sample::size),
+      field("count", &fx::Sample::count),
+      field("version", &fx::Sample::version),
+      field("enabled", &fx::Sample::enabled),
+      field("flag", &fx::Sample::flag),
+      field("offset", &fx::Sample::offset),
+      field("limit", &fx::Sample::limit),
+      field("payload", &fx::Sample::payload),
+      field("color", &fx::Sample::color),
+      field("shade", &fx::Sample::shade),
+      field("gap", &fx::Sample::gap),
+      field("inner", &fx::Sample::inner),
+      field("tags", &fx::Sample::tags),
+      field("items", &fx::Sample::items),
+      field("labels", &fx::Sample::labels),
+      field("named", &fx::Sample::named),
+      field("created_at", &fx::Sample::created_at),
+      field("literal", &fx::Sample::literal),
+      oneof("choice", &fx::Sample::choice, OneofMember{"inner_choice"},
+            OneofMember{"text_choice"}, OneofMember{"json_choice"}),
+      field("secret", &fx::Sample::secret, {.redacted = true}),
+  };
+};
+
+template <>
+struct qb::rec::Describe<fx::Styled> {
+  static constexpr std::string_view name = "Styled";
+  static constexpr auto fields = std::tuple{field("values", &fx::Styled::values)};
+};
+
+namespace fx {
+
+constexpr qb::py::ModuleStyle kOtherStyle{.type_prefix = "qb_binding_fixture.",
+                                          .str_to_list_text = "a str is not a list here",
+                                          .setter_param = "new_value"};
+
+constexpr qb::py::PropertyDoc kInnerDocs[] = {{"label", "The label of an inner record."}};
+
+}  // namespace fx
+
+template <>
+struct qb::py::PyEnum<fx::Color> : EnumDefaults {};
+template <>
+struct qb::py::PyEnum<fx::Gapped> : EnumDefaults {};
+
+template <>
+struct qb::py::PyClass<fx::Inner> : ClassDefaults {
+  static constexpr std::span<const PropertyDoc> property_docs = fx::kInnerDocs;
+  static std::string repr(const fx::Inner& r) {
+    return "Inner { label: " + qb::text::debug_string(r.label) +
+           ", count: " + std::to_string(r.count_value) + " }";
+  }
+};
+
+template <>
+struct qb::py::PyClass<fx::Empty> : ClassDefaults {
+  static std::string repr(const fx::Empty&) { return "Empty"; }
+};
+
+template <>
+struct qb::py::PyClass<fx::Sample> : ClassDefaults {
+  // Enough of a debug text to show that repr runs the class's own writer
+  // and that a secret never reaches it.
+  static std::string repr(const fx::Sample& r) {
+    return "Sample { name: " + qb::text::debug_string(r.name) + ", secret: [REDACTED] }";
+  }
+};
+
+template <>
+struct qb::py::PyClass<fx::Styled> : ClassDefaults {
+  static constexpr const ModuleStyle* style = &fx::kOtherStyle;
+  static std::string repr(const fx::Styled&) { return "Styled"; }
+};
+
+namespace {
+
+using qb::py::Object;
+
+// hold_exclusive(obj) / release_exclusive(obj): a setter frozen mid-swap.
+PyObject* hold_exclusive(PyObject*, PyObject* o) {
+  if (!qb::py::downcast<fx::Sample>(o)) return nullptr;
+  if (!Object<fx::Sample>::cast(o)->borrow.try_exclusive()) {
+    qb::py::raise_already_borrowed();
+    return nullptr;
+  }
+  Py_RETURN_NONE;
+}
+
+PyObject* release_exclusive(PyObject*, PyObject* o) {
+  if (!qb::py::downcast<fx::Sample>(o)) return nullptr;
+  Object<fx::Sample>::cast(o)->borrow.release_exclusive();
+  Py_RETURN_NONE;
+}
+
+PyObject* hold_shared(PyObject*, PyObject* o) {
+  if (!qb::py::downcast<fx::Sample>(o)) return nullptr;
+  Object<fx::Sample>::cast(o)->borrow.try_share();
+  Py_RETURN_NONE;
+}
+
+PyObject* release_shared(PyObject*, PyObject* o) {
+  if (!qb::py::downcast<fx::Sample>(o)) return nullptr;
+  Object<fx::Sample>::cast(o)->borrow.release_shared();
+  Py_RETURN_NONE;
+}
+
+PyObject* borrow_count(PyObject*, PyObject* o) {
+  if (!qb::py::downcast<fx::Sample>(o)) return nullptr;
+  return PyLong_FromLongLong(Object<fx::Sample>::cast(o)->borrow.load());
+}
+
+// A record as decoding may produce it: enum numbers that name no member.
+PyObject* decoded_sample(PyObject*, PyObject*) {
+  fx::Sample s;
+  s.color.value = 7;
+  s.shade = qb::rec::OpenEnum<fx::Color>{9};
+  s.gap.value = 10;
+  return qb::py::into_py(std::move(s));
+}
+
+// richcompare(a, b, op): the slot itself, with any operator code.
+PyObject* richcompare(PyObject*, PyObject* args) {
+  PyObject* a = nullptr;
+  PyObject* b = nullptr;
+  int op = 0;
+  if (!PyArg_ParseTuple(args, "OOi", &a, &b, &op)) return nullptr;
+  return Py_TYPE(a)->tp_richcompare(a, b, op);
+}
+
+PyMethodDef fixture_functions[] = {
+    {"hold_exclusive", &hold_exclusive, METH_O, nullptr},
+    {"release_exclusive", &release_exclusive, METH_O, nullptr},
+    {"hold_shared", &hold_shared, METH_O, nullptr},
+    {"release_shared", &release_shared, METH_O, nullptr},
+    {"borrow_count", &borrow_count, METH_O, nullptr},
+    {"decoded_sample", &decoded_sample, METH_NOARGS, nullptr},
+    {"richcompare", &richcompare, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+int add_members(PyObject* module) {
+  return qb::py::add_classes<qb::rec::Value, qb::rec::Timestamp, fx::Color, fx::Gapped, fx::Inner,
+                             fx::Empty, fx::Sample, fx::Styled>(module);
+}
+
+int exec_fixture(PyObject* module) { return qb::py::execute_module(module, add_members); }
+
+PyModuleDef_Slot fixture_slots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(&exec_fixture)},
+    {Py_mod_gil, Py_MOD_GIL_NOT_USED},
+    {0, nullptr},
+};
+
+PyModuleDef fixture_definition = {
+    PyModuleDef_HEAD_INIT, "qb_binding_fixture", "Test classes of the binding engine.", 0,
+    fixture_functions,     fixture_slots,        nullptr,                               nullptr,
+    nullptr};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit_qb_binding_fixture() { return PyModuleDef_Init(&fixture_definition); }
