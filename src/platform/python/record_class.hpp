@@ -249,16 +249,6 @@ PyObject* record_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexc
 }
 
 template <class R>
-PyObject* record_vectorcall(PyObject* type, PyObject* const* args, std::size_t nargsf,
-                            PyObject* kwnames) noexcept {
-  return guarded([&]() -> PyObject* {
-    std::array<Ref, param_count_v<R>> bound;
-    if (bind_vector(params<R>(), args, nargsf, kwnames, bound) < 0) return nullptr;
-    return construct<R>(reinterpret_cast<PyTypeObject*>(type), bound);
-  });
-}
-
-template <class R>
 bool records_equal(const R& a, const R& b) {
   if constexpr (requires { PyClass<R>::equal(a, b); }) {
     return PyClass<R>::equal(a, b);
@@ -358,8 +348,9 @@ PyObject* create_record_type() {
   static const std::string doc = C::doc.empty() ? generated_doc<R>() : std::string(C::doc);
   std::vector<PyType_Slot> slots;
   slots.push_back({Py_tp_doc, const_cast<char*>(doc.c_str())});
+  // No type-level vectorcall: CPython would keep calling it after Python
+  // code rebinds `__new__`, which the types allow.
   slots.push_back({Py_tp_new, reinterpret_cast<void*>(&record_new<R>)});
-  slots.push_back({Py_tp_vectorcall, reinterpret_cast<void*>(&record_vectorcall<R>)});
   if constexpr (requires(const R& r) { C::repr(r); }) {
     slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&record_repr<R>)});
   }

@@ -4,6 +4,7 @@
 // Python surface (holding a borrow, calling a slot with a bad operator).
 #include <Python.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -182,10 +183,20 @@ namespace {
 
 using qb::py::Object;
 
+// The borrow counter of a Sample or an Inner, for the hooks below.
+qb::py::BorrowCounter* counter_of(PyObject* o) {
+  if (PyObject_TypeCheck(o, qb::py::record_cell<fx::Inner>().get_or_panic())) {
+    return &Object<fx::Inner>::cast(o)->borrow;
+  }
+  if (!qb::py::downcast<fx::Sample>(o)) return nullptr;
+  return &Object<fx::Sample>::cast(o)->borrow;
+}
+
 // hold_exclusive(obj) / release_exclusive(obj): a setter frozen mid-swap.
 PyObject* hold_exclusive(PyObject*, PyObject* o) {
-  if (!qb::py::downcast<fx::Sample>(o)) return nullptr;
-  if (!Object<fx::Sample>::cast(o)->borrow.try_exclusive()) {
+  auto* counter = counter_of(o);
+  if (!counter) return nullptr;
+  if (!counter->try_exclusive()) {
     qb::py::raise_already_borrowed();
     return nullptr;
   }
@@ -193,26 +204,33 @@ PyObject* hold_exclusive(PyObject*, PyObject* o) {
 }
 
 PyObject* release_exclusive(PyObject*, PyObject* o) {
-  if (!qb::py::downcast<fx::Sample>(o)) return nullptr;
-  Object<fx::Sample>::cast(o)->borrow.release_exclusive();
+  auto* counter = counter_of(o);
+  if (!counter) return nullptr;
+  counter->release_exclusive();
   Py_RETURN_NONE;
 }
 
 PyObject* hold_shared(PyObject*, PyObject* o) {
-  if (!qb::py::downcast<fx::Sample>(o)) return nullptr;
-  Object<fx::Sample>::cast(o)->borrow.try_share();
+  auto* counter = counter_of(o);
+  if (!counter) return nullptr;
+  if (!counter->try_share()) {
+    qb::py::raise_already_mutably_borrowed();
+    return nullptr;
+  }
   Py_RETURN_NONE;
 }
 
 PyObject* release_shared(PyObject*, PyObject* o) {
-  if (!qb::py::downcast<fx::Sample>(o)) return nullptr;
-  Object<fx::Sample>::cast(o)->borrow.release_shared();
+  auto* counter = counter_of(o);
+  if (!counter) return nullptr;
+  counter->release_shared();
   Py_RETURN_NONE;
 }
 
 PyObject* borrow_count(PyObject*, PyObject* o) {
-  if (!qb::py::downcast<fx::Sample>(o)) return nullptr;
-  return PyLong_FromLongLong(Object<fx::Sample>::cast(o)->borrow.load());
+  auto* counter = counter_of(o);
+  if (!counter) return nullptr;
+  return PyLong_FromLongLong(counter->load());
 }
 
 // A record as decoding may produce it: enum numbers that name no member.
@@ -233,7 +251,28 @@ PyObject* richcompare(PyObject*, PyObject* args) {
   return Py_TYPE(a)->tp_richcompare(a, b, op);
 }
 
+// bind_probe(first, second=None, third=None): the vectorcall shape of the
+// binder; returns what was bound, with Ellipsis for a parameter not given.
+constexpr std::string_view kProbeNames[] = {"first", "second", "third"};
+const qb::py::Params kProbeParams{"bind_probe()", kProbeNames, 1};
+
+PyObject* bind_probe(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  std::array<qb::py::Ref, 3> bound;
+  if (qb::py::bind_vector(kProbeParams, args, static_cast<std::size_t>(nargs), kwnames, bound) < 0) {
+    return nullptr;
+  }
+  PyObject* out = PyTuple_New(3);
+  if (!out) return nullptr;
+  for (std::size_t i = 0; i < bound.size(); ++i) {
+    PyTuple_SET_ITEM(out, static_cast<Py_ssize_t>(i),
+                     bound[i] ? bound[i].release() : Py_NewRef(Py_Ellipsis));
+  }
+  return out;
+}
+
 PyMethodDef fixture_functions[] = {
+    {"bind_probe", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(&bind_probe)),
+     METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"hold_exclusive", &hold_exclusive, METH_O, nullptr},
     {"release_exclusive", &release_exclusive, METH_O, nullptr},
     {"hold_shared", &hold_shared, METH_O, nullptr},
