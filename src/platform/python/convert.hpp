@@ -72,13 +72,16 @@ inline PyObject* text_into_py(std::string_view text) {
 PyResult<bool> numpy_bool(PyObject* o);
 bool is_numpy_bool(PyObject* o);
 
+// CPython's PyLong_AsLong (64 bits here): its own TypeError and OverflowError
+// pass through unchanged; narrower fields then check their range.
 template <class I>
 PyResult<I> integer_in_range(PyObject* o, const ModuleStyle& style) {
-  long long value = PyLong_AsLongLong(o);
+  static_assert(sizeof(long) == sizeof(std::int64_t));
+  long value = PyLong_AsLong(o);
   if (value == -1 && PyErr_Occurred()) return kPyErr;
-  if constexpr (sizeof(I) < sizeof(long long)) {
-    if (value < static_cast<long long>(std::numeric_limits<I>::min()) ||
-        value > static_cast<long long>(std::numeric_limits<I>::max())) {
+  if constexpr (sizeof(I) < sizeof(long)) {
+    if (value < static_cast<long>(std::numeric_limits<I>::min()) ||
+        value > static_cast<long>(std::numeric_limits<I>::max())) {
       raise_text(PyExc_OverflowError, style.int_range_text);
       return kPyErr;
     }

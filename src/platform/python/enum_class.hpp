@@ -126,7 +126,7 @@ PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) noexcept {
       return compare_numbers(member->number, theirs->number, op);
     }
     // int, bool and anything with __index__; other objects decline.
-    long long value = PyLong_AsLongLong(other);
+    long value = PyLong_AsLong(other);
     if (value == -1 && PyErr_Occurred()) {
       PyErr_Clear();
       Py_RETURN_NOTIMPLEMENTED;

@@ -242,6 +242,15 @@ PyObject* decoded_sample(PyObject*, PyObject*) {
   return qb::py::into_py(std::move(s));
 }
 
+// A JsonValue holding a number that JSON text cannot give (decoded data can).
+PyObject* json_value_of_number(PyObject*, PyObject* arg) {
+  double number = PyFloat_AsDouble(arg);
+  if (number == -1.0 && PyErr_Occurred()) return nullptr;
+  qb::rec::Value value;
+  value.kind = number;
+  return qb::py::into_py(std::move(value));
+}
+
 // richcompare(a, b, op): the slot itself, with any operator code.
 PyObject* richcompare(PyObject*, PyObject* args) {
   PyObject* a = nullptr;
@@ -279,6 +288,7 @@ PyMethodDef fixture_functions[] = {
     {"release_shared", &release_shared, METH_O, nullptr},
     {"borrow_count", &borrow_count, METH_O, nullptr},
     {"decoded_sample", &decoded_sample, METH_NOARGS, nullptr},
+    {"json_value_of_number", &json_value_of_number, METH_O, nullptr},
     {"richcompare", &richcompare, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
