@@ -4,6 +4,7 @@ The classes under test come from the test-only module qb_binding_fixture,
 built from small records that cover every field kind.
 """
 import gc
+import os
 import sys
 import sysconfig
 import textwrap
@@ -297,7 +298,9 @@ def test_create_get_set_compare_loop_does_not_grow():
     churn(100_000)
     gc.collect()
     assert [sys.getrefcount(c) for c in (fx.Sample, fx.Inner, fx.Timestamp, fx.Color.RED)] == refs
-    assert rss_kib() - before < 2048
+    # ASan keeps freed memory in quarantine: only the reference counts tell there.
+    if "libasan" not in os.environ.get("LD_PRELOAD", ""):
+        assert rss_kib() - before < 2048
 
 
 needs_free_threading = pytest.mark.skipif(

@@ -19,15 +19,15 @@
 namespace qb::py {
 
 struct Params {
-  std::string_view function;               // as messages name it: "Call.__new__()"
+  std::string_view function;                // as messages name it: "Call.__new__()"
   std::span<const std::string_view> names;  // every parameter, positional-or-keyword
-  std::size_t required = 0;                // the first `required` names have no default
+  std::size_t required = 0;                 // the first `required` names have no default
 };
 
 // Fills out[i] for every parameter given (left null otherwise). Returns -1
 // with TypeError set on a binding error. `out` has one slot per name.
 int bind_tuple(const Params& params, PyObject* args, PyObject* kwargs, std::span<Ref> out);
-int bind_vector(const Params& params, PyObject* const* args, std::size_t nargsf,
-                PyObject* kwnames, std::span<Ref> out);
+int bind_vector(const Params& params, PyObject* const* args, std::size_t nargsf, PyObject* kwnames,
+                std::span<Ref> out);
 
 }  // namespace qb::py

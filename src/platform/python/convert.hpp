@@ -119,8 +119,8 @@ struct Conv<bool> {
 };
 
 template <class I>
-  requires std::is_same_v<I, std::int32_t> || std::is_same_v<I, std::uint32_t> ||
-           std::is_same_v<I, std::int64_t>
+requires std::is_same_v<I, std::int32_t> || std::is_same_v<I, std::uint32_t> ||
+    std::is_same_v<I, std::int64_t>
 struct Conv<I> {
   static PyResult<I> from_py(PyObject* o, const ModuleStyle& style) {
     return detail::integer_in_range<I>(o, style);

@@ -90,7 +90,8 @@ PyObject* enum_repr(PyObject* self) noexcept {
   return guarded([&]() -> PyObject* {
     auto member = Shared<EnumPayload>::take(self);
     if (!member) return nullptr;
-    const std::string& text = enum_texts<E>()[static_cast<std::size_t>(enum_position<E>(member->number))];
+    const std::string& text =
+        enum_texts<E>()[static_cast<std::size_t>(enum_position<E>(member->number))];
     return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
   });
 }
@@ -168,8 +169,7 @@ PyObject* enum_member_at(std::size_t position) {
       }
       type = *made;
     }
-    PyObject* o = new_object_of_type(
-        type, EnumPayload{rec::EnumInfo<E>::members[position].number});
+    PyObject* o = new_object_of_type(type, EnumPayload{rec::EnumInfo<E>::members[position].number});
     if (!o) return kPyErr;
     return o;
   });
@@ -183,7 +183,8 @@ constexpr auto enum_attributes(std::index_sequence<I...>) {
 }
 
 template <class E>
-inline constexpr auto enum_attribute_table = enum_attributes<E>(std::make_index_sequence<enum_size_v<E>>{});
+inline constexpr auto enum_attribute_table =
+    enum_attributes<E>(std::make_index_sequence<enum_size_v<E>>{});
 
 template <class E>
 inline constexpr TypeRecipe enum_recipe{enum_class_name<E>(), &create_enum_type<E>,

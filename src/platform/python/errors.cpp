@@ -63,8 +63,7 @@ void add_argument_note(std::string_view name) {
   Ref method = Ref::steal(PyUnicode_InternFromString("add_note"));
   if (note && method) {
     PyObject* call_args[] = {exception, note.get()};
-    Ref done = Ref::steal(PyObject_VectorcallMethod(
-        method.get(), call_args, 2, nullptr));
+    Ref done = Ref::steal(PyObject_VectorcallMethod(method.get(), call_args, 2, nullptr));
   }
   PyErr_Clear();
   PyErr_SetRaisedException(exception);

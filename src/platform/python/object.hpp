@@ -23,8 +23,7 @@ namespace qb::py {
 
 template <class P>
 struct Object {
-  PyObject_HEAD
-  alignas(P) unsigned char storage[sizeof(P)];
+  PyObject_HEAD alignas(P) unsigned char storage[sizeof(P)];
   BorrowCounter borrow;
   bool constructed;
 

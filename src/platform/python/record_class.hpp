@@ -90,7 +90,10 @@ inline constexpr auto field_param_names =
     property_names<R>(std::make_index_sequence<property_count<R>()>{});
 
 template <class R>
-concept CustomConstructor = requires { PyClass<R>::params; PyClass<R>::required; };
+concept CustomConstructor = requires {
+  PyClass<R>::params;
+  PyClass<R>::required;
+};
 
 template <class R>
 constexpr std::span<const std::string_view> param_names() {
@@ -358,7 +361,8 @@ PyObject* create_record_type() {
     slots.push_back({Py_tp_richcompare, reinterpret_cast<void*>(&record_richcompare<R>)});
   }
   if constexpr (C::properties && property_count<R>() > 0) {
-    slots.push_back({Py_tp_getset, getset_table<R>(std::make_index_sequence<property_count<R>()>{})});
+    slots.push_back(
+        {Py_tp_getset, getset_table<R>(std::make_index_sequence<property_count<R>()>{})});
   }
   if constexpr (requires { C::methods(); }) {
     slots.push_back({Py_tp_methods, C::methods()});

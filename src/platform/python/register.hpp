@@ -16,7 +16,8 @@ template <RecordClass R>
 int add_class(PyObject* module) {
   auto type = record_type<R>();
   if (!type) return -1;
-  return add_member(module, std::string(class_name<R>()).c_str(), reinterpret_cast<PyObject*>(*type));
+  return add_member(module, std::string(class_name<R>()).c_str(),
+                    reinterpret_cast<PyObject*>(*type));
 }
 
 template <EnumClass E>

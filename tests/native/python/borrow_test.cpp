@@ -2,6 +2,8 @@
 // of every object and the once-cell behind type objects and enum members
 // (with a gate standing in for detaching from the interpreter). Run under
 // ThreadSanitizer by ./dev test --tsan.
+#include "platform/python/borrow.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/python/borrow.hpp"
 #include "platform/runtime/once_cell.hpp"
 
 namespace {

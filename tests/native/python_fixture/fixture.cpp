@@ -81,7 +81,8 @@ struct qb::rec::EnumInfo<fx::Color> {
 template <>
 struct qb::rec::EnumInfo<fx::Gapped> {
   static constexpr std::string_view name = "Gapped";
-  static constexpr EnumMember members[] = {{"GAPPED_NONE", 0}, {"TEN", 10}, {"eleven", 11, "ELEVEN"}};
+  static constexpr EnumMember members[] = {
+      {"GAPPED_NONE", 0}, {"TEN", 10}, {"eleven", 11, "ELEVEN"}};
 };
 
 template <>
@@ -123,8 +124,8 @@ struct qb::rec::Describe<fx::Sample> {
       field("named", &fx::Sample::named),
       field("created_at", &fx::Sample::created_at),
       field("literal", &fx::Sample::literal),
-      oneof("choice", &fx::Sample::choice, OneofMember{"inner_choice"},
-            OneofMember{"text_choice"}, OneofMember{"json_choice"}),
+      oneof("choice", &fx::Sample::choice, OneofMember{"inner_choice"}, OneofMember{"text_choice"},
+            OneofMember{"json_choice"}),
       field("secret", &fx::Sample::secret, {.redacted = true}),
   };
 };
@@ -267,7 +268,8 @@ const qb::py::Params kProbeParams{"bind_probe()", kProbeNames, 1};
 
 PyObject* bind_probe(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   std::array<qb::py::Ref, 3> bound;
-  if (qb::py::bind_vector(kProbeParams, args, static_cast<std::size_t>(nargs), kwnames, bound) < 0) {
+  if (qb::py::bind_vector(kProbeParams, args, static_cast<std::size_t>(nargs), kwnames, bound) <
+      0) {
     return nullptr;
   }
   PyObject* out = PyTuple_New(3);
@@ -306,10 +308,15 @@ PyModuleDef_Slot fixture_slots[] = {
     {0, nullptr},
 };
 
-PyModuleDef fixture_definition = {
-    PyModuleDef_HEAD_INIT, "qb_binding_fixture", "Test classes of the binding engine.", 0,
-    fixture_functions,     fixture_slots,        nullptr,                               nullptr,
-    nullptr};
+PyModuleDef fixture_definition = {PyModuleDef_HEAD_INIT,
+                                  "qb_binding_fixture",
+                                  "Test classes of the binding engine.",
+                                  0,
+                                  fixture_functions,
+                                  fixture_slots,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr};
 
 }  // namespace
 
