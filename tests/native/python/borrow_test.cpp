@@ -47,37 +47,40 @@ TEST(BorrowCounter, SharedAndExclusiveExcludeEachOther) {
 
 // Readers copy a payload under shared borrows while writers replace it under
 // the exclusive one: a reader never sees a half-written value (TSan would
-// report the race), conflicts fail instead of waiting, and the counter ends at 0.
+// report the race), conflicts fail instead of waiting, and the counter ends at
+// 0. Writers retry after a refusal (yielding) so that each gets its writes in.
 TEST(BorrowCounter, GuardsAPayloadAcrossSixteenThreads) {
+  constexpr int kWrites = 500, kReads = 20000;
   qb::py::BorrowCounter counter;
   std::string payload(64, 'a');
   std::atomic<int> writes{0}, reads{0}, refused{0};
   run_threads([&](int t) {
-    for (int i = 0; i < 20000; ++i) {
-      if (t % 4 == 0) {
-        if (!counter.try_exclusive()) {
+    if (t % 4 == 0) {
+      for (int i = 0; i < kWrites; ++i) {
+        while (!counter.try_exclusive()) {
           refused.fetch_add(1, std::memory_order_relaxed);
-          continue;
+          std::this_thread::yield();
         }
         payload.assign(64, static_cast<char>('a' + (i % 26)));
         counter.release_exclusive();
         writes.fetch_add(1, std::memory_order_relaxed);
-      } else {
-        if (!counter.try_share()) {
-          refused.fetch_add(1, std::memory_order_relaxed);
-          continue;
-        }
-        std::string copy = payload;
-        counter.release_shared();
-        ASSERT_EQ(copy, std::string(64, copy[0]));
-        reads.fetch_add(1, std::memory_order_relaxed);
       }
+      return;
+    }
+    for (int i = 0; i < kReads; ++i) {
+      if (!counter.try_share()) {
+        refused.fetch_add(1, std::memory_order_relaxed);
+        continue;
+      }
+      std::string copy = payload;
+      counter.release_shared();
+      ASSERT_EQ(copy, std::string(64, copy[0]));
+      reads.fetch_add(1, std::memory_order_relaxed);
     }
   });
   EXPECT_EQ(counter.load(), 0);
-  EXPECT_GT(writes.load(), 0);
+  EXPECT_EQ(writes.load(), kThreads / 4 * kWrites);
   EXPECT_GT(reads.load(), 0);
-  EXPECT_EQ(writes + reads + refused, kThreads * 20000);
 }
 
 // The gate a waiting thread passes through; counts how often threads left.
