@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "platform/python/borrow.hpp"
@@ -33,67 +34,51 @@ struct Object {
   static Object* cast(PyObject* o) noexcept { return reinterpret_cast<Object*>(o); }
 };
 
-// Holds a shared borrow of an object's payload for its lifetime.
-template <class P>
-class Shared {
+// Holds a borrow of an object's payload for its lifetime: shared (getters,
+// repr, equality, copies of arguments) or exclusive (setters, after their
+// value is converted).
+template <class P, bool kExclusive>
+class Borrow {
  public:
-  // Null (with the exception set) when the object is unconstructed or
-  // exclusively borrowed.
-  static Shared take(PyObject* o) {
+  using Payload = std::conditional_t<kExclusive, P, const P>;
+
+  // Null (with the exception set) when the object is unconstructed or the
+  // borrow conflicts with one held.
+  static Borrow take(PyObject* o) {
     auto* obj = Object<P>::cast(o);
     if (!obj->constructed) {
       raise_unconstructed(Py_TYPE(o));
-      return Shared(nullptr);
+      return Borrow(nullptr);
     }
-    if (!obj->borrow.try_share()) {
-      raise_already_mutably_borrowed();
-      return Shared(nullptr);
+    if (kExclusive ? !obj->borrow.try_exclusive() : !obj->borrow.try_share()) {
+      kExclusive ? raise_already_borrowed() : raise_already_mutably_borrowed();
+      return Borrow(nullptr);
     }
-    return Shared(obj);
+    return Borrow(obj);
   }
-  Shared(Shared&& o) noexcept : obj_(std::exchange(o.obj_, nullptr)) {}
-  Shared& operator=(Shared&&) = delete;
-  ~Shared() {
-    if (obj_) obj_->borrow.release_shared();
+  Borrow(Borrow&& o) noexcept : obj_(std::exchange(o.obj_, nullptr)) {}
+  Borrow& operator=(Borrow&&) = delete;
+  ~Borrow() {
+    if (!obj_) return;
+    if constexpr (kExclusive) {
+      obj_->borrow.release_exclusive();
+    } else {
+      obj_->borrow.release_shared();
+    }
   }
   explicit operator bool() const noexcept { return obj_ != nullptr; }
-  const P& operator*() const noexcept { return obj_->payload(); }
-  const P* operator->() const noexcept { return &obj_->payload(); }
+  Payload& operator*() const noexcept { return obj_->payload(); }
+  Payload* operator->() const noexcept { return &obj_->payload(); }
 
  private:
-  explicit Shared(Object<P>* obj) noexcept : obj_(obj) {}
+  explicit Borrow(Object<P>* obj) noexcept : obj_(obj) {}
   Object<P>* obj_;
 };
 
-// Holds the exclusive borrow; only setters take it, after converting.
 template <class P>
-class Exclusive {
- public:
-  static Exclusive take(PyObject* o) {
-    auto* obj = Object<P>::cast(o);
-    if (!obj->constructed) {
-      raise_unconstructed(Py_TYPE(o));
-      return Exclusive(nullptr);
-    }
-    if (!obj->borrow.try_exclusive()) {
-      raise_already_borrowed();
-      return Exclusive(nullptr);
-    }
-    return Exclusive(obj);
-  }
-  Exclusive(Exclusive&& o) noexcept : obj_(std::exchange(o.obj_, nullptr)) {}
-  Exclusive& operator=(Exclusive&&) = delete;
-  ~Exclusive() {
-    if (obj_) obj_->borrow.release_exclusive();
-  }
-  explicit operator bool() const noexcept { return obj_ != nullptr; }
-  P& operator*() const noexcept { return obj_->payload(); }
-  P* operator->() const noexcept { return &obj_->payload(); }
-
- private:
-  explicit Exclusive(Object<P>* obj) noexcept : obj_(obj) {}
-  Object<P>* obj_;
-};
+using Shared = Borrow<P, false>;
+template <class P>
+using Exclusive = Borrow<P, true>;
 
 // A new object of `type` around `value`, allocated the way object.__new__
 // allocates (zero-filled, holding a reference to its type). On failure the

@@ -193,46 +193,41 @@ qb::py::BorrowCounter* counter_of(PyObject* o) {
   return &Object<fx::Sample>::cast(o)->borrow;
 }
 
-// hold_exclusive(obj) / release_exclusive(obj): a setter frozen mid-swap.
-PyObject* hold_exclusive(PyObject*, PyObject* o) {
+// hold_exclusive(obj), release_exclusive(obj), hold_shared(obj),
+// release_shared(obj), borrow_count(obj): a setter or a reader frozen midway.
+template <PyObject* (*Op)(qb::py::BorrowCounter&)>
+PyObject* borrow_hook(PyObject*, PyObject* o) {
   auto* counter = counter_of(o);
-  if (!counter) return nullptr;
-  if (!counter->try_exclusive()) {
+  return counter ? Op(*counter) : nullptr;
+}
+
+PyObject* hold_exclusive(qb::py::BorrowCounter& c) {
+  if (!c.try_exclusive()) {
     qb::py::raise_already_borrowed();
     return nullptr;
   }
   Py_RETURN_NONE;
 }
 
-PyObject* release_exclusive(PyObject*, PyObject* o) {
-  auto* counter = counter_of(o);
-  if (!counter) return nullptr;
-  counter->release_exclusive();
-  Py_RETURN_NONE;
-}
-
-PyObject* hold_shared(PyObject*, PyObject* o) {
-  auto* counter = counter_of(o);
-  if (!counter) return nullptr;
-  if (!counter->try_share()) {
+PyObject* hold_shared(qb::py::BorrowCounter& c) {
+  if (!c.try_share()) {
     qb::py::raise_already_mutably_borrowed();
     return nullptr;
   }
   Py_RETURN_NONE;
 }
 
-PyObject* release_shared(PyObject*, PyObject* o) {
-  auto* counter = counter_of(o);
-  if (!counter) return nullptr;
-  counter->release_shared();
+PyObject* release_exclusive(qb::py::BorrowCounter& c) {
+  c.release_exclusive();
   Py_RETURN_NONE;
 }
 
-PyObject* borrow_count(PyObject*, PyObject* o) {
-  auto* counter = counter_of(o);
-  if (!counter) return nullptr;
-  return PyLong_FromLongLong(counter->load());
+PyObject* release_shared(qb::py::BorrowCounter& c) {
+  c.release_shared();
+  Py_RETURN_NONE;
 }
+
+PyObject* borrow_count(qb::py::BorrowCounter& c) { return PyLong_FromLongLong(c.load()); }
 
 // A record as decoding may produce it: enum numbers that name no member.
 PyObject* decoded_sample(PyObject*, PyObject*) {
@@ -284,11 +279,11 @@ PyObject* bind_probe(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 PyMethodDef fixture_functions[] = {
     {"bind_probe", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(&bind_probe)),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"hold_exclusive", &hold_exclusive, METH_O, nullptr},
-    {"release_exclusive", &release_exclusive, METH_O, nullptr},
-    {"hold_shared", &hold_shared, METH_O, nullptr},
-    {"release_shared", &release_shared, METH_O, nullptr},
-    {"borrow_count", &borrow_count, METH_O, nullptr},
+    {"hold_exclusive", &borrow_hook<&hold_exclusive>, METH_O, nullptr},
+    {"release_exclusive", &borrow_hook<&release_exclusive>, METH_O, nullptr},
+    {"hold_shared", &borrow_hook<&hold_shared>, METH_O, nullptr},
+    {"release_shared", &borrow_hook<&release_shared>, METH_O, nullptr},
+    {"borrow_count", &borrow_hook<&borrow_count>, METH_O, nullptr},
     {"decoded_sample", &decoded_sample, METH_NOARGS, nullptr},
     {"json_value_of_number", &json_value_of_number, METH_O, nullptr},
     {"richcompare", &richcompare, METH_VARARGS, nullptr},
