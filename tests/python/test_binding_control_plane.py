@@ -246,3 +246,39 @@ def test_standalone_module_and_umbrella_share_the_classes():
     del_umbrella = importlib.import_module("quillbrook_sdk.quillbrook_client_py")
     assert del_umbrella.quillbrook_control_plane_client_py.Call is cp.Call
     assert type(cp.Run(root_call=cp.Call()).root_call) is cp.Call
+
+
+EQUALITY = [
+    ("HardwareSpec(accelerator=None)", "HardwareSpec(accelerator=AcceleratorSpec())", True),
+    ("HardwareSpec()", "HardwareSpec(accelerator=AcceleratorSpec(kind='a'))", False),
+    ("Execution()", "Execution(compute=ComputeSpec(), image_spec=ImageSpec())", True),
+    ("ImageSpec()", "ImageSpec(python_version='')", False),
+    ("Run(output=JsonValue('null'))", "Run()", False),
+    ("Run(root_call=Call())", "Run()", True),
+    ("Attempt(output=ExecutionValue())", "Attempt()", True),
+    ("Attempt(invocation_id='')", "Attempt()", False),
+    ("Principal(email_verified=False)", "Principal()", False),
+    ("WorkspaceSources(paths=['a', 'b'])", "WorkspaceSources(paths=['b', 'a'])", False),
+    ("Call(state=CallState.STATE_SNAPSHOTTED)", "Call()", False),
+]
+
+
+@pytest.mark.parametrize("left, right, equal", EQUALITY)
+def test_record_equality_through_the_classes(left, right, equal):
+    a, b = eval(left, vars(cp)), eval(right, vars(cp))
+    assert (a == b) is equal and (b != a) is (not equal)
+
+
+def test_sequences_must_be_sequences_and_reprs_show_kinds():
+    for bad in ["ab", iter([cp.UvPipInstall()]), [1]]:
+        with pytest.raises(TypeError) as caught:
+            cp.ImageSpec(steps=bad)
+        assert caught.value.__notes__ == ["while processing 'steps'"]
+    assert repr(cp.UvPipInstall()) == "UvPipInstall { packages: [] }"
+    assert repr(cp.HardwareSpec()).startswith(
+        "HardwareSpec { provider: EXECUTION_PROVIDER_UNSPECIFIED, cpu: 0, accelerator: ")
+    spec = cp.InferenceEndpointSpec(hf_token_secret="")
+    assert spec != cp.InferenceEndpointSpec() and 'Some("")' in repr(spec)
+    with pytest.raises(OverflowError) as caught:
+        cp.InferenceEndpointSpec(memory_mib=2**31)
+    assert caught.value.__notes__ == ["while processing 'memory_mib'"]

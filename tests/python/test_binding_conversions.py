@@ -104,8 +104,7 @@ BAD_VALUES = [
 
 @pytest.mark.parametrize("field, value, error, message", BAD_VALUES)
 def test_bad_values_raise_the_conversion_error_with_the_parameter_note(field, value, error, message):
-    nullable = value is None
-    if not nullable:
+    if value is not None:  # a constructor takes None as "not given"
         built = failure(lambda: fx.Sample(**{field: value}))
         assert built[0] is error and built[2] == [f"while processing '{field}'"]
         if message is not None:
@@ -115,7 +114,7 @@ def test_bad_values_raise_the_conversion_error_with_the_parameter_note(field, va
     before = {name: repr(getattr(s, name)) for name in ["name", "size", "flag", "payload", "tags",
                                                         "labels", "color", "inner", "text_choice"]}
     if isinstance(value, type(x for x in "")):
-        return
+        return  # consumed by the constructor above
     set_failure = failure(lambda: setattr(s, field, value))
     assert set_failure[0] is error and set_failure[2] == ["while processing 'value'"]
     if message is not None:
