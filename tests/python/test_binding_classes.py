@@ -366,3 +366,35 @@ def test_concurrent_first_use_of_a_dict_argument_being_changed():
     build = __import__("conftest").BUILD_DIR
     done = run_python(code, env={"PYTHONPATH": str(build / "python-ft")})
     assert done.returncode == 0, done.stderr
+
+
+def test_a_failed_type_creation_is_reported_and_retried():
+    code = textwrap.dedent("""
+        import sys
+        import qb_binding_fixture as fx
+        def outcome(*args):
+            try:
+                t = fx.flaky_type(*args)
+                return t.__name__, t.MARKER
+            except BaseException as e:
+                cause = e.__cause__
+                return type(e).__name__, str(e), cause and (type(cause).__name__, str(cause))
+        unraisable = []
+        sys.unraisablehook = lambda u: unraisable.append(str(u.exc_value))
+        print(outcome(1, 0, False))
+        print(outcome(1, 0, True), unraisable)
+        print(outcome(0, 1, False))
+        first = fx.flaky_type(0, 0, False)
+        print(outcome(1, 1, False), fx.flaky_type(0, 0, True) is first)
+    """)
+    done = run_python(code)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == [
+        "('RuntimeError', 'An error occurred while initializing class Flaky', "
+        "('MemoryError', 'no room for Flaky'))",
+        "('PanicException', 'failed to create type object for `Flaky`', None) "
+        "['An error occurred while initializing class Flaky']",
+        "('RuntimeError', 'An error occurred while initializing `Flaky.MARKER`', "
+        "('ValueError', 'no marker yet'))",
+        "('Flaky', 42) True",
+    ]

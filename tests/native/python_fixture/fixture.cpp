@@ -247,6 +247,48 @@ PyObject* json_value_of_number(PyObject*, PyObject* arg) {
   return qb::py::into_py(std::move(value));
 }
 
+// A type cell whose creation and attribute fail on demand, to show what a
+// failed creation reports and that the next request tries again.
+int flaky_failures_left = 0;       // creations that fail before one succeeds
+int flaky_attribute_failures = 0;  // attribute productions that fail first
+
+PyObject* create_flaky() {
+  if (flaky_failures_left > 0) {
+    --flaky_failures_left;
+    PyErr_SetString(PyExc_MemoryError, "no room for Flaky");
+    return nullptr;
+  }
+  PyType_Slot slots[] = {{Py_tp_base, &PyBaseObject_Type}, {0, nullptr}};
+  PyType_Spec spec{"builtins.Flaky", static_cast<int>(sizeof(PyObject)), 0, Py_TPFLAGS_DEFAULT,
+                   slots};
+  return PyType_FromSpec(&spec);
+}
+
+PyObject* produce_marker() {
+  if (flaky_attribute_failures > 0) {
+    --flaky_attribute_failures;
+    PyErr_SetString(PyExc_ValueError, "no marker yet");
+    return nullptr;
+  }
+  return PyLong_FromLong(42);
+}
+
+constexpr qb::py::ClassAttribute kFlakyAttributes[] = {{"MARKER", &produce_marker}};
+constexpr qb::py::TypeRecipe kFlakyRecipe{"Flaky", &create_flaky, kFlakyAttributes};
+qb::py::TypeCell flaky_cell(kFlakyRecipe);
+
+// flaky_type(creation_failures, attribute_failures, own_code): the type, as
+// module registration (own_code False) or the class's own code would get it.
+PyObject* flaky_type(PyObject*, PyObject* args) {
+  int own_code = 0;
+  if (!PyArg_ParseTuple(args, "iip", &flaky_failures_left, &flaky_attribute_failures, &own_code)) {
+    return nullptr;
+  }
+  if (own_code) return Py_XNewRef(reinterpret_cast<PyObject*>(flaky_cell.get_or_panic()));
+  auto type = flaky_cell.get();
+  return type ? Py_NewRef(reinterpret_cast<PyObject*>(*type)) : nullptr;
+}
+
 // richcompare(a, b, op): the slot itself, with any operator code.
 PyObject* richcompare(PyObject*, PyObject* args) {
   PyObject* a = nullptr;
@@ -287,6 +329,7 @@ PyMethodDef fixture_functions[] = {
     {"decoded_sample", &decoded_sample, METH_NOARGS, nullptr},
     {"json_value_of_number", &json_value_of_number, METH_O, nullptr},
     {"richcompare", &richcompare, METH_VARARGS, nullptr},
+    {"flaky_type", &flaky_type, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
