@@ -120,8 +120,7 @@ const ModuleStyle& style() {
   return *PyClass<R>::style;
 }
 
-// The value type a property converts: the field's member type, or the oneof
-// alternative of its member.
+// The table entry behind property P: a field, or the oneof it is a member of.
 template <class R, std::size_t P>
 auto& property_descriptor() {
   constexpr PropRef ref = property_refs<R>()[P];
