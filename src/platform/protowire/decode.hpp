@@ -187,6 +187,24 @@ struct DecodeTable {
   }();
   static_assert(max_number <= 4096, "field numbers index a dense table");
 
+  static constexpr bool numbers_unique = [] {
+    std::array<bool, max_number + 1> used{};
+    bool unique = true;
+    auto mark = [&](std::uint32_t n) {
+      unique = unique && !used[n];
+      used[n] = true;
+    };
+    rec::for_each_field<R>([&](const auto& d) {
+      if constexpr (rec::is_oneof_v<std::remove_cvref_t<decltype(d)>>) {
+        for (const auto& m : d.members) mark(m.opt.number);
+      } else {
+        mark(d.opt.number);
+      }
+    });
+    return unique;
+  }();
+  static_assert(numbers_unique, "two fields of one record share a field number");
+
   template <std::size_t I>
   static constexpr void add(std::array<Entry, max_number + 1>& table) {
     using D = std::tuple_element_t<I, Fields>;

@@ -25,11 +25,10 @@ bool Decoder::read_varint_slow(std::uint64_t& out) noexcept {
 bool Decoder::read_tag(std::uint32_t& number, WireType& wire) noexcept {
   std::uint64_t key = 0;
   if (!read_varint(key)) return false;
-  if (key > 0xFFFFFFFFu) return fail(DecodeErrorKind::InvalidFieldNumber);
+  number = static_cast<std::uint32_t>(key >> 3);
+  if (key > 0xFFFFFFFFu || number == 0) return fail(DecodeErrorKind::InvalidFieldNumber);
   std::uint32_t type = static_cast<std::uint32_t>(key & 7);
   if (type > 5) return fail(DecodeError{DecodeErrorKind::InvalidWireType, 0, 0, type});
-  number = static_cast<std::uint32_t>(key >> 3);
-  if (number == 0) return fail(DecodeErrorKind::InvalidFieldNumber);
   wire = static_cast<WireType>(type);
   return true;
 }

@@ -45,7 +45,8 @@ class Decoder {
     return read_varint_slow(out);
   }
 
-  // A tag: refuses tags above 32 bits, wire types 6 and 7 and field number 0.
+  // A tag: refuses tags above 32 bits and field number 0, then wire types 6
+  // and 7.
   bool read_tag(std::uint32_t& number, WireType& wire) noexcept;
 
   bool read_fixed(std::uint64_t& out, WireType wire) noexcept;

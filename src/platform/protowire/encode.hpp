@@ -270,7 +270,8 @@ std::uint32_t encoded_len(const R& record, NestedSizeCache& cache) {
 }
 
 // The write pass: appends the record's `length` bytes, as the size pass over
-// the same unchanged record measured them into `cache`.
+// the same unchanged record measured them into `cache`. Only for a length
+// below 2 GiB (encode refuses the rest), where no nested length saturates.
 template <WireRecord R>
 void encode_into(const R& record, NestedSizeCache& cache, std::uint32_t length, std::string& out) {
   std::size_t start = out.size();

@@ -28,7 +28,9 @@ class NestedSizeCache {
 
  private:
   static constexpr std::uint32_t kInline = 16;
-  std::uint32_t& slot(std::uint32_t i) noexcept { return i < kInline ? inline_[i] : heap_[i - kInline]; }
+  std::uint32_t& slot(std::uint32_t i) noexcept {
+    return i < kInline ? inline_[i] : heap_[i - kInline];
+  }
   const std::uint32_t& slot(std::uint32_t i) const noexcept {
     return i < kInline ? inline_[i] : heap_[i - kInline];
   }

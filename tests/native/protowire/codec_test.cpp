@@ -160,6 +160,13 @@ TEST(Codec, UnknownFieldsOfEveryWireTypeSurvive) {
   EXPECT_EQ(pb::decode<wt::Plain>(input).value(), wt::Plain{});
 }
 
+TEST(Codec, RecordWithoutFields) {
+  EXPECT_EQ(pb::decode<Empty>(""), Empty{});
+  Empty e = decoded<Empty>("08 01 12 00");
+  EXPECT_EQ(e.unknown.fields.size(), 2u);
+  EXPECT_EQ(encoded(e), "08 01 12 00");
+}
+
 TEST(Codec, UnknownFieldsInsideNestedMessagesStayThere) {
   Node n = decoded<Node>("0a 03 d0 02 01");
   ASSERT_TRUE(n.child);

@@ -41,6 +41,7 @@ TEST(DecodeErrors, KindsAndTexts) {
       {"9c 06", "invalid wire type: 4"},                          // end group, none open
       {"00", "invalid field number"},
       {"02 00", "invalid field number"},
+      {"07", "invalid field number"},                             // before the wire type
       {"80 80 80 80 80 01", "invalid field number"},              // tag of 2^32
       {"08 01", "wire type mismatch on field 1: expected 2, got 0"},
       {"0c", "wire type mismatch on field 1: expected 2, got 4"},

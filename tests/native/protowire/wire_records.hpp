@@ -58,7 +58,20 @@ struct Plain {
   friend bool operator==(const Plain&, const Plain&) = default;
 };
 
+// No fields: only what arrives unknown (like google.protobuf.Empty).
+struct Empty {
+  qb::pb::UnknownFields unknown;
+  friend bool operator==(const Empty&, const Empty&) = default;
+};
+
 }  // namespace wt
+
+template <>
+struct qb::rec::Describe<wt::Empty> {
+  static constexpr std::string_view name = "Empty";
+  static constexpr auto fields = std::tuple{};
+  static constexpr auto unknown = &wt::Empty::unknown;
+};
 
 template <>
 struct qb::rec::EnumInfo<wt::Kind> {
