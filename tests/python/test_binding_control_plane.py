@@ -1,7 +1,13 @@
 """The control-plane record and enum classes, each a table entry of the binding engine."""
+import os
+import textwrap
+
 import pytest
 
 import quillbrook_sdk.quillbrook_client_py as umbrella
+
+from conftest import run_python
+from test_startup import standalone_dir
 
 cp = umbrella.quillbrook_control_plane_client_py
 
@@ -241,11 +247,18 @@ def test_absent_timestamps_equal_the_zero_timestamp():
     assert cp.Run(create_time=cp.Timestamp(5)).create_time.seconds == 5
 
 
-def test_standalone_module_and_umbrella_share_the_classes():
-    import importlib
-    del_umbrella = importlib.import_module("quillbrook_sdk.quillbrook_client_py")
-    assert del_umbrella.quillbrook_control_plane_client_py.Call is cp.Call
-    assert type(cp.Run(root_call=cp.Call()).root_call) is cp.Call
+def test_standalone_module_and_umbrella_share_the_classes(tmp_path, extension_path):
+    folder = standalone_dir(tmp_path, extension_path)
+    code = textwrap.dedent("""
+        import quillbrook_control_plane_client_py as alone
+        import quillbrook_sdk.quillbrook_client_py as umbrella
+        inner = umbrella.quillbrook_control_plane_client_py
+        print(alone is not inner, alone.Call is inner.Call, alone.RunState is inner.RunState,
+              alone.RunState.STATE_RUNNING is inner.RunState.STATE_RUNNING)
+    """)
+    done = run_python(code, env={"PYTHONPATH": f"{folder}:{os.environ['PYTHONPATH']}"})
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == ["True"] * 4
 
 
 EQUALITY = [
