@@ -398,3 +398,16 @@ def test_a_failed_type_creation_is_reported_and_retried():
         "('ValueError', 'no marker yet'))",
         "('Flaky', 42) True",
     ]
+
+
+def test_rebound_init_runs_when_the_class_is_called():
+    code = textwrap.dedent("""
+        import qb_binding_fixture as fx
+        seen = []
+        fx.Inner.__init__ = lambda self, *args, **kwargs: seen.append((args, kwargs))
+        obj = fx.Inner("x", count=2)
+        print(obj.label, obj.count, seen)
+    """)
+    done = run_python(code)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "x 2 [(('x',), {'count': 2})]\n"

@@ -43,18 +43,52 @@ int missing_required(const Params& p, std::span<Ref> out) {
   return -1;
 }
 
+const std::vector<PyObject*>* interned_names(Params& p) {
+  auto names = p.interned.get_or_try_init([&]() -> PyResult<std::vector<PyObject*>> {
+    std::vector<PyObject*> out;
+    for (std::string_view name : p.names) {
+      PyObject* s = PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
+      if (!s) return kPyErr;
+      PyUnicode_InternInPlace(&s);
+      out.push_back(s);  // kept for the life of the process, as the class is
+    }
+    return out;
+  });
+  if (names) return *names;
+  PyErr_Clear();  // matching by text still works
+  return nullptr;
+}
+
+// The parameter a keyword names: by pointer first, then by text.
+PyResult<std::size_t> find_parameter(Params& p, PyObject* key, std::string_view& name) {
+  if (const auto* interned = interned_names(p)) {
+    for (std::size_t i = 0; i < interned->size(); ++i) {
+      if ((*interned)[i] == key) {
+        name = p.names[i];
+        return i;
+      }
+    }
+  }
+  Py_ssize_t size = 0;
+  const char* text = PyUnicode_AsUTF8AndSize(key, &size);
+  if (!text) return kPyErr;
+  name = std::string_view(text, static_cast<std::size_t>(size));
+  for (std::size_t i = 0; i < p.names.size(); ++i) {
+    if (p.names[i] == name) return i;
+  }
+  return p.names.size();
+}
+
 // Binds one keyword argument; -1 with TypeError set on a binding error.
-int bind_keyword(const Params& p, PyObject* key, PyObject* value, std::span<Ref> out) {
+int bind_keyword(Params& p, PyObject* key, PyObject* value, std::span<Ref> out) {
   if (!PyUnicode_Check(key)) {
     raise_text(PyExc_TypeError, std::string(p.function) + " keywords must be strings");
     return -1;
   }
-  Py_ssize_t size = 0;
-  const char* text = PyUnicode_AsUTF8AndSize(key, &size);
-  if (!text) return -1;
-  std::string_view name(text, static_cast<std::size_t>(size));
-  for (std::size_t i = 0; i < p.names.size(); ++i) {
-    if (p.names[i] != name) continue;
+  std::string_view name;
+  auto found = find_parameter(p, key, name);
+  if (!found) return -1;
+  if (std::size_t i = *found; i < p.names.size()) {
     if (out[i]) {
       raise_text(PyExc_TypeError,
                  std::string(p.function) + " got multiple values for argument " + quoted(name));
@@ -83,10 +117,11 @@ int finish(const Params& p, std::span<Ref> out) {
 
 }  // namespace
 
-int bind_tuple(const Params& p, PyObject* args, PyObject* kwargs, std::span<Ref> out) {
+int bind_tuple(Params& p, PyObject* args, PyObject* kwargs, std::span<Ref> out) {
   const auto count = static_cast<std::size_t>(PyTuple_GET_SIZE(args));
   if (bind_positional(p, &PyTuple_GET_ITEM(args, 0), count, out) < 0) return -1;
   if (kwargs && PyDict_GET_SIZE(kwargs) > 0) {
+    interned_names(p);  // made before the dict is locked: making them may wait
     // Iterated under the dict's lock: the call's keyword dict is normally
     // private, but a native caller may hand us a shared one.
     int status = 0;
@@ -103,7 +138,7 @@ int bind_tuple(const Params& p, PyObject* args, PyObject* kwargs, std::span<Ref>
   return finish(p, out);
 }
 
-int bind_vector(const Params& p, PyObject* const* args, std::size_t nargsf, PyObject* kwnames,
+int bind_vector(Params& p, PyObject* const* args, std::size_t nargsf, PyObject* kwnames,
                 std::span<Ref> out) {
   const auto count = static_cast<std::size_t>(PyVectorcall_NARGS(nargsf));
   if (bind_positional(p, args, count, out) < 0) return -1;
@@ -117,6 +152,25 @@ int bind_vector(const Params& p, PyObject* const* args, std::size_t nargsf, PyOb
     }
   }
   return finish(p, out);
+}
+
+PyObject* call_through_type(PyObject* callable, PyObject* const* args, std::size_t nargsf,
+                            PyObject* kwnames) {
+  const Py_ssize_t count = PyVectorcall_NARGS(nargsf);
+  Ref tuple = Ref::steal(PyTuple_New(count));
+  if (!tuple) return nullptr;
+  for (Py_ssize_t i = 0; i < count; ++i) PyTuple_SET_ITEM(tuple.get(), i, Py_NewRef(args[i]));
+  Ref kwargs;
+  if (kwnames && PyTuple_GET_SIZE(kwnames) > 0) {
+    kwargs = Ref::steal(PyDict_New());
+    if (!kwargs) return nullptr;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(kwnames); ++i) {
+      if (PyDict_SetItem(kwargs.get(), PyTuple_GET_ITEM(kwnames, i), args[count + i]) < 0) {
+        return nullptr;
+      }
+    }
+  }
+  return Py_TYPE(callable)->tp_call(callable, tuple.get(), kwargs.get());
 }
 
 }  // namespace qb::py

@@ -13,7 +13,9 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <vector>
 
+#include "platform/python/once.hpp"
 #include "platform/python/ref.hpp"
 
 namespace qb::py {
@@ -22,12 +24,21 @@ struct Params {
   std::string_view function;                // as messages name it: "Call.__new__()"
   std::span<const std::string_view> names;  // every parameter, positional-or-keyword
   std::size_t required = 0;                 // the first `required` names have no default
+  // The names as interned strings, made on first use: a call site's keyword
+  // names are interned too, so most keywords match by pointer.
+  PyOnceCell<std::vector<PyObject*>> interned = {};
 };
 
 // Fills out[i] for every parameter given (left null otherwise). Returns -1
 // with TypeError set on a binding error. `out` has one slot per name.
-int bind_tuple(const Params& params, PyObject* args, PyObject* kwargs, std::span<Ref> out);
-int bind_vector(const Params& params, PyObject* const* args, std::size_t nargsf, PyObject* kwnames,
+int bind_tuple(Params& params, PyObject* args, PyObject* kwargs, std::span<Ref> out);
+int bind_vector(Params& params, PyObject* const* args, std::size_t nargsf, PyObject* kwnames,
                 std::span<Ref> out);
+
+// Calls `callable` through its type's tp_call (for a class: CPython's own
+// __new__/__init__ protocol) with vectorcall arguments repacked as a tuple
+// and a dict.
+PyObject* call_through_type(PyObject* callable, PyObject* const* args, std::size_t nargsf,
+                            PyObject* kwnames);
 
 }  // namespace qb::py

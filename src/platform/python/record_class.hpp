@@ -105,9 +105,9 @@ constexpr std::span<const std::string_view> param_names() {
 }
 
 template <class R>
-const Params& params() {
+Params& params() {
   static const std::string function = std::string(class_name<R>()) + ".__new__()";
-  static const Params p = [] {
+  static Params p = [] {
     std::size_t required = 0;
     if constexpr (CustomConstructor<R>) required = PyClass<R>::required;
     return Params{function, param_names<R>(), required};
@@ -250,6 +250,23 @@ PyObject* record_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexc
   });
 }
 
+// Calling the class: the same binding without CPython building a tuple and a
+// dict first. Once Python code has rebound `__new__` or `__init__` (the types
+// are mutable), CPython's own protocol runs instead, as it would without this.
+template <class R>
+PyObject* record_vectorcall(PyObject* callable, PyObject* const* args, std::size_t nargsf,
+                            PyObject* kwnames) noexcept {
+  return guarded([&]() -> PyObject* {
+    auto* type = reinterpret_cast<PyTypeObject*>(callable);
+    if (type->tp_new != &record_new<R> || type->tp_init != PyBaseObject_Type.tp_init) {
+      return call_through_type(callable, args, nargsf, kwnames);
+    }
+    std::array<Ref, param_count_v<R>> bound;
+    if (bind_vector(params<R>(), args, nargsf, kwnames, bound) < 0) return nullptr;
+    return construct<R>(type, bound);
+  });
+}
+
 template <class R>
 bool records_equal(const R& a, const R& b) {
   if constexpr (requires { PyClass<R>::equal(a, b); }) {
@@ -350,9 +367,8 @@ PyObject* create_record_type() {
   static const std::string doc = C::doc.empty() ? generated_doc<R>() : std::string(C::doc);
   std::vector<PyType_Slot> slots;
   slots.push_back({Py_tp_doc, const_cast<char*>(doc.c_str())});
-  // No type-level vectorcall: CPython would keep calling it after Python
-  // code rebinds `__new__`, which the types allow.
   slots.push_back({Py_tp_new, reinterpret_cast<void*>(&record_new<R>)});
+  slots.push_back({Py_tp_vectorcall, reinterpret_cast<void*>(&record_vectorcall<R>)});
   if constexpr (requires(const R& r) { C::repr(r); }) {
     slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&record_repr<R>)});
   }

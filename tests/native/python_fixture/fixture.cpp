@@ -301,7 +301,7 @@ PyObject* richcompare(PyObject*, PyObject* args) {
 // bind_probe(first, second=None, third=None): the vectorcall shape of the
 // binder; returns what was bound, with Ellipsis for a parameter not given.
 constexpr std::string_view kProbeNames[] = {"first", "second", "third"};
-const qb::py::Params kProbeParams{"bind_probe()", kProbeNames, 1};
+qb::py::Params kProbeParams{"bind_probe()", kProbeNames, 1};
 
 PyObject* bind_probe(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   std::array<qb::py::Ref, 3> bound;
