@@ -77,8 +77,10 @@ constexpr Field<R, M> field(std::string_view name, M R::* member, FieldOptions o
 struct OneofMember {
   std::string_view name;
   FieldOptions opt;
+  std::string_view variant = {};  // the member's name in debug text; empty: `name`
   constexpr std::string_view json_key() const { return opt.json.empty() ? name : opt.json; }
   constexpr std::string_view py_name() const { return opt.py.empty() ? name : opt.py; }
+  constexpr std::string_view variant_name() const { return variant.empty() ? name : variant; }
 };
 
 template <class R, class V, std::size_t N>
@@ -131,6 +133,11 @@ template <Record R, class F>
 constexpr void for_each_field(F&& f) {
   std::apply([&](const auto&... d) { (f(d), ...); }, Describe<R>::fields);
 }
+
+// Whether R keeps the unknown fields of its binary form (Describe<R>::unknown,
+// a pointer to its qb::pb::UnknownFields member).
+template <Record R>
+inline constexpr bool has_unknown_v = requires { Describe<R>::unknown; };
 
 template <class D>
 inline constexpr bool is_oneof_v = false;
