@@ -341,7 +341,9 @@ std::string version_text(long v) {
 bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
   CURL* e = t->easy;
   bool ok = true;
-  auto set = [&](CURLoption opt, auto value) { ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK; };
+  auto set = [&](CURLoption opt, auto value) {
+    ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK;
+  };
   set(CURLOPT_PRIVATE, static_cast<void*>(t));
   set(CURLOPT_URL, t->url.c_str());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -358,7 +360,9 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
   set(CURLOPT_PREREQDATA, static_cast<void*>(t));
   if (!pool.ca_file.empty()) set(CURLOPT_CAINFO, pool.ca_file.c_str());
   if (!pool.ca_dir.empty()) set(CURLOPT_CAPATH, pool.ca_dir.c_str());
-  if (pool.settings.timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(pool.settings.timeout->count()));
+  if (pool.settings.timeout) {
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(pool.settings.timeout->count()));
+  }
   if (pool.settings.connect_timeout) {
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(pool.settings.connect_timeout->count()));
   }
@@ -370,7 +374,9 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
   } else if (r.method != "POST") {
     set(CURLOPT_CUSTOMREQUEST, r.method.c_str());
   }
-  if (r.body || r.method == "POST") {
+  // Methods that carry a body say so even when it is empty (Content-Length: 0).
+  bool body_method = r.method == "POST" || r.method == "PUT" || r.method == "PATCH";
+  if (r.body || body_method) {
     t->request_body = r.body;
     static const std::string kEmpty;
     const std::string& bytes = r.body ? *r.body : kEmpty;
@@ -400,7 +406,8 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
 }
 
 ClientError transfer_error(const Transfer& t, ClientError::Kind kind) {
-  return ClientError::transfer(kind, t.url, static_cast<int>(t.result), static_cast<int>(t.os_errno),
+  return ClientError::transfer(kind, t.url, static_cast<int>(t.result),
+                               static_cast<int>(t.os_errno),
                                t.failure_connected, t.failure_detail);
 }
 
@@ -437,7 +444,8 @@ using detail::Transfer;
 std::expected<PooledClient, ClientError> PooledClient::create(PoolSettings settings) {
   if (!detail::ensure_curl_global()) {
     return std::unexpected(
-        ClientError::other(ClientError::Kind::Builder, "", FailureClass::Other, "libcurl could not be initialised"));
+        ClientError::other(ClientError::Kind::Builder, "", FailureClass::Other,
+                           "libcurl could not be initialised"));
   }
   CURLM* multi = curl_multi_init();
   if (multi == nullptr) {
@@ -554,7 +562,9 @@ std::expected<std::optional<std::string>, ClientError> Body::next_chunk() {
     }
     return out;
   }
-  if (t->result != CURLE_OK) return std::unexpected(detail::transfer_error(*t, ClientError::Kind::Body));
+  if (t->result != CURLE_OK) {
+    return std::unexpected(detail::transfer_error(*t, ClientError::Kind::Body));
+  }
   return std::nullopt;
 }
 
