@@ -4,6 +4,7 @@
 #include "http/pooled_client.hpp"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <sys/epoll.h>
 
 #include <algorithm>
@@ -27,10 +28,13 @@ constexpr std::size_t kHighWater = 4 << 20;
 
 struct CurlGlobal {};
 
-// curl_global_init is not thread-safe; it runs once per process.
+// curl_global_init is not thread-safe; it runs once per process. The
+// runtime's workers outlive main(), so OpenSSL must not tear its state down
+// at exit under a worker that is still closing a TLS connection.
 bool ensure_curl_global() {
   static OnceCell<CurlGlobal> cell;
   auto done = cell.get_or_try_init([]() -> std::expected<CurlGlobal, CURLcode> {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (rc != CURLE_OK) return std::unexpected(rc);
     return CurlGlobal{};
@@ -337,7 +341,9 @@ std::string version_text(long v) {
 bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
   CURL* e = t->easy;
   bool ok = true;
-  auto set = [&](CURLoption opt, auto value) { ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK; };
+  auto set = [&](CURLoption opt, auto value) {
+    ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK;
+  };
   set(CURLOPT_PRIVATE, static_cast<void*>(t));
   set(CURLOPT_URL, t->url.c_str());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -354,7 +360,9 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
   set(CURLOPT_PREREQDATA, static_cast<void*>(t));
   if (!pool.ca_file.empty()) set(CURLOPT_CAINFO, pool.ca_file.c_str());
   if (!pool.ca_dir.empty()) set(CURLOPT_CAPATH, pool.ca_dir.c_str());
-  if (pool.settings.timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(pool.settings.timeout->count()));
+  if (pool.settings.timeout) {
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(pool.settings.timeout->count()));
+  }
   if (pool.settings.connect_timeout) {
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(pool.settings.connect_timeout->count()));
   }
@@ -366,7 +374,9 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
   } else if (r.method != "POST") {
     set(CURLOPT_CUSTOMREQUEST, r.method.c_str());
   }
-  if (r.body || r.method == "POST") {
+  // Methods that carry a body say so even when it is empty (Content-Length: 0).
+  bool body_method = r.method == "POST" || r.method == "PUT" || r.method == "PATCH";
+  if (r.body || body_method) {
     t->request_body = r.body;
     static const std::string kEmpty;
     const std::string& bytes = r.body ? *r.body : kEmpty;
@@ -396,7 +406,8 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
 }
 
 ClientError transfer_error(const Transfer& t, ClientError::Kind kind) {
-  return ClientError::transfer(kind, t.url, static_cast<int>(t.result), static_cast<int>(t.os_errno),
+  return ClientError::transfer(kind, t.url, static_cast<int>(t.result),
+                               static_cast<int>(t.os_errno),
                                t.failure_connected, t.failure_detail);
 }
 
@@ -409,17 +420,21 @@ void release_reader(Transfer* t) noexcept {
     t->abandoned = true;
     finished = t->finished;
   }
-  if (finished) {
-    release(t);
-    return;
-  }
-  // The reader's hold passes to the cancel task, which lets it go.
+  // The reader's hold passes to a task, so that the transfer (and its easy
+  // handle, whose connection stays in the pool) is always freed on the
+  // worker. A finished transfer can wait for the worker's next tick; an
+  // unfinished one is taken out of the multi handle now.
   t->cancel_task.task.run = [](rt::Task* task) {
     Transfer* t = TransferTask::of(task);
     t->pool->driver->cancel(t);
     release(t);
   };
-  t->pool->reactor.load(std::memory_order_acquire)->post(&t->cancel_task.task);
+  rt::Reactor* reactor = t->pool->reactor.load(std::memory_order_acquire);
+  if (finished) {
+    reactor->post_lazy(&t->cancel_task.task);
+  } else {
+    reactor->post(&t->cancel_task.task);
+  }
 }
 
 }  // namespace detail
@@ -429,7 +444,8 @@ using detail::Transfer;
 std::expected<PooledClient, ClientError> PooledClient::create(PoolSettings settings) {
   if (!detail::ensure_curl_global()) {
     return std::unexpected(
-        ClientError::other(ClientError::Kind::Builder, "", FailureClass::Other, "libcurl could not be initialised"));
+        ClientError::other(ClientError::Kind::Builder, "", FailureClass::Other,
+                           "libcurl could not be initialised"));
   }
   CURLM* multi = curl_multi_init();
   if (multi == nullptr) {
@@ -546,7 +562,9 @@ std::expected<std::optional<std::string>, ClientError> Body::next_chunk() {
     }
     return out;
   }
-  if (t->result != CURLE_OK) return std::unexpected(detail::transfer_error(*t, ClientError::Kind::Body));
+  if (t->result != CURLE_OK) {
+    return std::unexpected(detail::transfer_error(*t, ClientError::Kind::Body));
+  }
   return std::nullopt;
 }
 

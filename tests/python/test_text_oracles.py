@@ -172,19 +172,34 @@ def positional(decimal_text):
     return format(Decimal(decimal_text).normalize(), "f")
 
 
+def repr_as_json(x):
+    """google.protobuf.Value's layout from repr's digits: plain with a fraction
+    digit for decimal exponents -5..15, else a signed exponent."""
+    if not math.isfinite(x):
+        return repr_as_debug(x)
+    exponent = Decimal(repr(x)).adjusted()
+    if x == 0 or -5 <= exponent <= 15:
+        plain = positional(repr(x))
+        return plain if "." in plain else plain + ".0"
+    sign, digits, _ = Decimal(repr(x)).normalize().as_tuple()
+    mantissa = str(digits[0]) + ("." + "".join(map(str, digits[1:])) if len(digits) > 1 else "")
+    return ("-" if sign else "") + mantissa + ("e+" if exponent > 0 else "e-") + str(abs(exponent))
+
+
 def test_f64_texts_use_the_shortest_digits_of_repr():
     rng = random.Random(11)
     values = [0.0, -0.0, 1.0, 0.1, 2.5, 1e16, 1e-4, 1e-5, 9.999999999999999e15, 5e-324, 1e300,
-              math.inf, -math.inf, math.nan, 2.0 ** 53, 123456789012345680.0, 1 / 3]
-    for edge in (1e16, 1e-4):
+              math.inf, -math.inf, math.nan, 2.0 ** 53, 123456789012345680.0, 1 / 3, 1e15, 1e-6]
+    for edge in (1e16, 1e-4, 1e-5):
         values += [math.nextafter(edge, 0), math.nextafter(edge, math.inf)]
     values += [struct.unpack("<d", rng.randbytes(8))[0] for _ in range(3000)]
     values += [round(rng.uniform(-1e6, 1e6), rng.randrange(0, 8)) for _ in range(1000)]
     values += [rng.uniform(0, 1) * 10.0 ** rng.randrange(-30, 30) for _ in range(1000)]
     rows = probe([f"f64 {struct.unpack('<Q', struct.pack('<d', v))[0]:016x}" for v in values])
     for value, row in zip(values, rows):
-        debug, plain, point = row.split()
+        debug, plain, point, as_json = row.split()
         assert debug == repr_as_debug(value), repr(value)
+        assert as_json == repr_as_json(value), repr(value)
         assert plain == positional(repr(value)), repr(value)
         expected_point = plain + ".0" if math.isfinite(value) and "." not in plain else plain
         assert point == expected_point, repr(value)

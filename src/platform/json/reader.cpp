@@ -6,6 +6,9 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/text/hex.hpp"
+#include "platform/text/utf8.hpp"
+
 namespace qb::json {
 
 namespace {
@@ -17,7 +20,9 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The length of the well-formed UTF-8 sequence at `p` (lead byte >= 0x80),
 // or 0 when it is not one (overlong forms, surrogates and values above
-// U+10FFFF included).
+// U+10FFFF included). A length-only twin of text::decode_utf8_step that the
+// string loop inlines: through the shared decoder, non-ASCII text reads a
+// quarter slower.
 std::size_t utf8_sequence(const char* p, const char* end) {
   auto at = [&](std::size_t k) -> unsigned {
     return p + k < end ? static_cast<unsigned char>(p[k]) : 0u;
@@ -35,24 +40,6 @@ std::size_t utf8_sequence(const char* p, const char* end) {
   if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
   if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
   return 0;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // The first byte at or after `p` that a string cannot hold as it is (a quote,
@@ -80,13 +67,6 @@ const char* skip_plain(const char* p, const char* end) {
   }
   while (p < end && detail::kPlainStringByte[static_cast<unsigned char>(*p)]) ++p;
   return p;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Whether a number that std::from_chars found out of range is too large (as
@@ -328,7 +308,7 @@ bool Reader::hex4(std::uint32_t& out) {
   out = 0;
   bool ok = true;
   for (int k = 0; k < 4; ++k) {
-    int h = hex_value(p_[k]);
+    int h = text::hex_value(p_[k]);
     ok = ok && h >= 0;
     out = out << 4 | static_cast<std::uint32_t>(h & 0xF);
   }
@@ -368,7 +348,7 @@ bool Reader::escape() {
           if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
           unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
         }
-        append_utf8(scratch_, unit);
+        text::append_utf8(scratch_, unit);
       }
       return true;
     }

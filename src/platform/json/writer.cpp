@@ -5,8 +5,9 @@
 #include <cmath>
 
 #include "platform/json/rfc3339.hpp"
-#include "platform/json/shortest.hpp"
 #include "platform/text/base64.hpp"
+#include "platform/text/float_text.hpp"
+#include "platform/text/hex.hpp"
 
 namespace qb::json {
 
@@ -44,8 +45,8 @@ void append_string(std::string& out, std::string_view text) {
       case '\f': out += "\\f"; break;
       case '\r': out += "\\r"; break;
       default: {
-        static constexpr char kHex[] = "0123456789abcdef";
-        const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        const char escaped[] = {'\\', 'u', '0', '0', qb::text::kLowerHexDigits[c >> 4],
+                                qb::text::kLowerHexDigits[c & 15]};
         out.append(escaped, sizeof escaped);
       }
     }
@@ -55,35 +56,7 @@ void append_string(std::string& out, std::string_view text) {
 
 std::expected<void, Error> append_number(std::string& out, double value) {
   if (!std::isfinite(value)) return std::unexpected(Error{std::string(kNonFinite), std::nullopt});
-  ShortestDecimal d = shortest_decimal(value);
-  if (d.negative) out.push_back('-');
-  if (value == 0) {
-    out += "0.0";
-  } else if (d.exponent >= -5 && d.exponent <= 15) {
-    if (d.exponent < 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
-      out.append(d.digits, static_cast<std::size_t>(d.count));
-    } else {
-      int integer_digits = d.exponent + 1;
-      for (int i = 0; i < integer_digits; ++i) out.push_back(i < d.count ? d.digits[i] : '0');
-      out.push_back('.');
-      if (d.count > integer_digits) {
-        out.append(d.digits + integer_digits, static_cast<std::size_t>(d.count - integer_digits));
-      } else {
-        out.push_back('0');
-      }
-    }
-  } else {
-    out.push_back(d.digits[0]);
-    if (d.count > 1) {
-      out.push_back('.');
-      out.append(d.digits + 1, static_cast<std::size_t>(d.count - 1));
-    }
-    out.push_back('e');
-    out.push_back(d.exponent < 0 ? '-' : '+');
-    append_integer(out, d.exponent < 0 ? -d.exponent : d.exponent);
-  }
+  out += text::float_json_text(value);
   return {};
 }
 

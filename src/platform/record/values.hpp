@@ -49,8 +49,14 @@ class Box {
   Box(T value) : p_(std::make_unique<T>(std::move(value))) {}  // NOLINT: implicit by design
   Box(const Box& o) : p_(std::make_unique<T>(*o.p_)) {}
   Box(Box&&) noexcept = default;
+  // A moved-from Box may be assigned to, like any moved-from value.
   Box& operator=(const Box& o) {
-    if (this != &o) *p_ = *o.p_;
+    if (this == &o) return *this;
+    if (p_) {
+      *p_ = *o.p_;
+    } else {
+      p_ = std::make_unique<T>(*o.p_);
+    }
     return *this;
   }
   Box& operator=(Box&&) noexcept = default;
@@ -62,7 +68,7 @@ class Box {
   friend bool operator==(const Box& a, const Box& b) { return *a.p_ == *b.p_; }
 
  private:
-  std::unique_ptr<T> p_;  // never null, except after a move
+  std::unique_ptr<T> p_;  // never null, except after a move (then only assign or destroy)
 };
 
 }  // namespace qb::rec

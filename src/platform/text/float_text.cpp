@@ -62,6 +62,28 @@ std::string plain_layout(const Digits& d) {
   return out;
 }
 
+// "1.5e-7": the first digit, the others after a point, then the exponent of
+// the first digit, with "+" before a positive one when `plus` is set.
+std::string exponent_layout(const Digits& d, bool plus) {
+  std::string out = d.negative ? "-" : "";
+  out += d.digits[0];
+  if (d.digits.size() > 1) {
+    out += '.';
+    out += std::string_view(d.digits).substr(1);
+  }
+  out += 'e';
+  if (plus && d.exponent > 0) out += '+';
+  out += std::to_string(d.exponent);
+  return out;
+}
+
+// Plain, with ".0" when no fraction digit is left.
+std::string point_layout(const Digits& d) {
+  std::string out = plain_layout(d);
+  if (out.find('.') == std::string::npos) out += ".0";
+  return out;
+}
+
 template <class F>
 std::string plain_text(F value) {
   if (!std::isfinite(value)) return non_finite_text(value);
@@ -73,20 +95,8 @@ std::string plain_text(F value) {
 std::string float_debug_text(double value) {
   if (!std::isfinite(value)) return non_finite_text(value);
   const Digits d = shortest_digits(value);
-  if (value != 0 && (d.exponent < -4 || d.exponent >= 16)) {
-    std::string out = d.negative ? "-" : "";
-    out += d.digits[0];
-    if (d.digits.size() > 1) {
-      out += '.';
-      out += std::string_view(d.digits).substr(1);
-    }
-    out += 'e';
-    out += std::to_string(d.exponent);
-    return out;
-  }
-  std::string out = plain_layout(d);
-  if (out.find('.') == std::string::npos) out += ".0";
-  return out;
+  if (value != 0 && (d.exponent < -4 || d.exponent >= 16)) return exponent_layout(d, false);
+  return point_layout(d);
 }
 
 std::string float_plain_text(double value) { return plain_text(value); }
@@ -96,6 +106,13 @@ std::string float_point_text(double value) {
   std::string out = plain_text(value);
   if (std::isfinite(value) && out.find('.') == std::string::npos) out += ".0";
   return out;
+}
+
+std::string float_json_text(double value) {
+  if (!std::isfinite(value)) return non_finite_text(value);
+  const Digits d = shortest_digits(value);
+  if (value != 0 && (d.exponent < -5 || d.exponent > 15)) return exponent_layout(d, true);
+  return point_layout(d);
 }
 
 }  // namespace qb::text

@@ -9,6 +9,10 @@
 //                      "10000000000000000" (the pause in retry log events).
 //   float_point_text   float_plain_text with ".0" appended when the text has
 //                      no decimal point ("floating point `{}`" in JSON errors).
+//   float_json_text    numbers of google.protobuf.Value in JSON: plain with at
+//                      least one fraction digit when the first digit's decimal
+//                      exponent is in -5..15 (1.0, 0.00001), else exponent
+//                      form with a signed exponent (1e+16, 1.5e-7).
 #pragma once
 
 #include <string>
@@ -21,5 +25,8 @@ std::string float_plain_text(double value);
 std::string float_plain_text(float value);
 
 std::string float_point_text(double value);
+
+// Callers refuse NaN and infinities first: JSON has no text for them.
+std::string float_json_text(double value);
 
 }  // namespace qb::text

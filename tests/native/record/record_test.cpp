@@ -81,6 +81,11 @@ TEST(RecordDescription, RecordsAreValuesAndEnumsStayOpen) {
   EXPECT_NE(a, b);
   EXPECT_EQ((*a.next)->name, "b");
 
+  // A moved-from record takes a copy like any moved-from value.
+  Sample moved = std::move(b);
+  b = a;
+  EXPECT_EQ(a, b);
+
   EXPECT_EQ(enum_number<Color>("BLUE"), 5);
   EXPECT_EQ(enum_number<Color>("GREEN"), std::nullopt);
   EXPECT_EQ(enum_name<Color>(1), "RED");

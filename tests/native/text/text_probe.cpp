@@ -4,7 +4,7 @@
 // "-" standing for the empty string.
 //
 //   tables             ranges of the two Unicode tables, "np LO HI" / "ge LO HI", then "end"
-//   f64 BITS           float_debug_text, float_plain_text, float_point_text
+//   f64 BITS           float_debug_text, float_plain_text, float_point_text, float_json_text
 //   f32 BITS           float_plain_text
 //   utf8 HEX           lossy decoding (HEX), then "ok" or "err VALID_UP_TO LEN|none"
 //   uuid HEX           "ok TEXT" or "err HEX"
@@ -68,7 +68,7 @@ void run(const std::string& op, const std::vector<std::string>& args) {
     const auto bits = parse_bits<std::uint64_t>(args.at(0));
     std::memcpy(&value, &bits, sizeof value);
     std::cout << float_debug_text(value) << ' ' << float_plain_text(value) << ' '
-              << float_point_text(value) << '\n';
+              << float_point_text(value) << ' ' << float_json_text(value) << '\n';
   } else if (op == "f32") {
     float value;
     const auto bits = parse_bits<std::uint32_t>(args.at(0));
