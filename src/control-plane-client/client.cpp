@@ -39,7 +39,8 @@ std::expected<ControlPlaneClient, ControlPlaneClientError> connect_with_http(
   auto inference_endpoints = InferenceEndpointClient::make(http, base_url);
   auto runs = RunClient::make(std::move(http), std::move(base_url));
 
-  auto ensured = send(ops::ensure_workspace, workspaces, EnsureWorkspaceRequest{std::move(workspace)});
+  auto ensured =
+      send(ops::ensure_workspace, workspaces, EnsureWorkspaceRequest{std::move(workspace)});
   if (!ensured) return std::unexpected(std::move(ensured.error()));
   return check_ensured_workspace(std::move(attempts), std::move(calls),
                                  std::move(inference_endpoints), std::move(runs),
@@ -49,14 +50,16 @@ std::expected<ControlPlaneClient, ControlPlaneClientError> connect_with_http(
 std::expected<ControlPlaneClient, ControlPlaneClientError> check_ensured_workspace(
     AttemptClient attempts, CallClient calls, InferenceEndpointClient inference_endpoints,
     RunClient runs, cp::Workspace workspace) {
-  if (!workspace.id) return std::unexpected(ControlPlaneClientError::invalid_workspace_id("missing id"));
+  if (!workspace.id)
+    return std::unexpected(ControlPlaneClientError::invalid_workspace_id("missing id"));
   auto id = text::parse_uuid(*workspace.id);
   if (!id) {
     return std::unexpected(
         ControlPlaneClientError::invalid_workspace_id(*workspace.id + ": " + id.error().text()));
   }
-  return ControlPlaneClient{std::move(attempts), std::move(calls), std::move(inference_endpoints),
-                            std::move(runs), std::move(workspace.name), *id};
+  return ControlPlaneClient{
+      std::move(attempts), std::move(calls),          std::move(inference_endpoints),
+      std::move(runs),     std::move(workspace.name), *id};
 }
 
 }  // namespace qb::cpc

@@ -35,8 +35,9 @@ std::expected<ControlPlaneClient, ControlPlaneClientError> cp_runtime_connect_wi
 
 // Both of the above, on a transport value built by the caller (tests give one
 // with short retries and a fake clock).
-std::expected<ControlPlaneClient, ControlPlaneClientError> connect_with_http(
-    http::HttpClient http, url::Url base_url, std::string workspace);
+std::expected<ControlPlaneClient, ControlPlaneClientError> connect_with_http(http::HttpClient http,
+                                                                             url::Url base_url,
+                                                                             std::string workspace);
 
 // The handle from the resource clients and the ensured workspace, or
 // InvalidWorkspaceId when the workspace has no id or one that is no UUID.

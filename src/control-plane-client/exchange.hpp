@@ -40,8 +40,7 @@ std::string fill_path(std::string_view path_template, std::string_view argument)
 // empty text when `read_body` is false (the body is dropped unread).
 std::expected<std::string, ControlPlaneClientError> run_exchange(const url::Url& base_url,
                                                                  const http::HttpClient& http,
-                                                                 Exchange exchange,
-                                                                 bool read_body);
+                                                                 Exchange exchange, bool read_body);
 
 template <class Reply, class Client>
 std::expected<Reply, ControlPlaneClientError> send_exchange(const Client& client,

@@ -24,15 +24,15 @@ namespace qb::cpc {
 template <class Client, class Message, class Reply>
 struct Operation {
   std::string_view method;
-  std::string_view path;                        // "{}" marks the inserted field
-  std::string Message::* path_field = nullptr;  // none: a fixed path
+  std::string_view path;                       // "{}" marks the inserted field
+  std::string Message::*path_field = nullptr;  // none: a fixed path
 };
 
 template <class Client, class Message, class Page, class Item>
 struct ListOperation {
   std::string_view path;
-  std::string Message::* path_field;
-  std::vector<Item> Page::* items;
+  std::string Message::*path_field;
+  std::vector<Item> Page::*items;
 };
 
 namespace ops {
@@ -83,7 +83,8 @@ inline constexpr Operation<AttemptClient, CompleteAttemptRequest, cp::Attempt> c
     "POST", "v1/{}:complete", &CompleteAttemptRequest::name};
 inline constexpr ListOperation<AttemptClient, ListAttemptsRequest, cp::ListAttemptsResponse,
                                cp::Attempt>
-    list_attempts{"v1/{}/attempts", &ListAttemptsRequest::call, &cp::ListAttemptsResponse::attempts};
+    list_attempts{"v1/{}/attempts", &ListAttemptsRequest::call,
+                  &cp::ListAttemptsResponse::attempts};
 
 }  // namespace ops
 
@@ -92,9 +93,9 @@ inline constexpr ListOperation<AttemptClient, ListAttemptsRequest, cp::ListAttem
 template <class Client, class Message, class Reply>
 std::expected<Reply, ControlPlaneClientError> send(const Operation<Client, Message, Reply>& op,
                                                    const Client& client, const Message& message) {
-  Exchange exchange{.method = op.method,
-                    .path = op.path_field ? fill_path(op.path, message.*op.path_field)
-                                          : std::string(op.path)};
+  Exchange exchange{
+      .method = op.method,
+      .path = op.path_field ? fill_path(op.path, message.*op.path_field) : std::string(op.path)};
   if constexpr (rec::Record<Message>) {
     auto body = json::to_json(message, json::ControlPlane{});
     if (!body) return std::unexpected(ControlPlaneClientError::invalid_request_body(body.error()));
@@ -130,9 +131,8 @@ std::expected<std::vector<Item>, ControlPlaneClientError> collect_pages(
   const std::string path = fill_path(op.path, message.*op.path_field);
   message.page_token.reset();
   for (;;) {
-    auto page = send_exchange<Page>(client, Exchange{.method = "GET",
-                                                     .path = path,
-                                                     .query = page_query(message)});
+    auto page = send_exchange<Page>(
+        client, Exchange{.method = "GET", .path = path, .query = page_query(message)});
     if (!page) return std::unexpected(std::move(page.error()));
     auto& got = (*page).*op.items;
     bool finished = false;

@@ -51,13 +51,15 @@ Result<cp::Run> cp_runtime_cancel_run(const ControlPlaneClient& client, std::str
 
 Result<std::vector<cp::Run>> cp_runtime_list_runs(const ControlPlaneClient& client,
                                                   std::optional<std::int32_t> page_size) {
-  return collect_pages(ops::list_runs, client.runs,
-                       ListRunsRequest{.page_size = page_size, .workspace_id = workspace_text(client)});
+  return collect_pages(
+      ops::list_runs, client.runs,
+      ListRunsRequest{.page_size = page_size, .workspace_id = workspace_text(client)});
 }
 
-Result<cp::InferenceEndpoint> cp_runtime_create_inference_endpoint(
-    const ControlPlaneClient& client, std::string display_name, std::string description,
-    cp::InferenceEndpointSpec spec) {
+Result<cp::InferenceEndpoint> cp_runtime_create_inference_endpoint(const ControlPlaneClient& client,
+                                                                   std::string display_name,
+                                                                   std::string description,
+                                                                   cp::InferenceEndpointSpec spec) {
   CreateInferenceEndpointRequest request{.workspace_id = workspace_text(client),
                                          .display_name = std::move(display_name),
                                          .description = std::move(description),
@@ -73,9 +75,9 @@ Result<cp::InferenceEndpoint> cp_runtime_get_inference_endpoint(const ControlPla
 
 Result<std::vector<cp::InferenceEndpoint>> cp_runtime_list_inference_endpoints(
     const ControlPlaneClient& client, std::optional<std::int32_t> page_size) {
-  return collect_pages(
-      ops::list_inference_endpoints, client.inference_endpoints,
-      ListInferenceEndpointsRequest{.page_size = page_size, .workspace_id = workspace_text(client)});
+  return collect_pages(ops::list_inference_endpoints, client.inference_endpoints,
+                       ListInferenceEndpointsRequest{.page_size = page_size,
+                                                     .workspace_id = workspace_text(client)});
 }
 
 Result<void> cp_runtime_delete_inference_endpoint(const ControlPlaneClient& client,
@@ -104,10 +106,10 @@ Result<std::vector<cp::Call>> cp_runtime_list_calls(const ControlPlaneClient& cl
                                                     std::string run,
                                                     std::optional<std::int32_t> page_size,
                                                     std::optional<std::string> caller) {
-  return collect_pages(ops::list_calls, client.calls,
-                       ListCallsRequest{.run = run_name(std::move(run)),
-                                        .page_size = page_size,
-                                        .caller = std::move(caller)});
+  return collect_pages(
+      ops::list_calls, client.calls,
+      ListCallsRequest{
+          .run = run_name(std::move(run)), .page_size = page_size, .caller = std::move(caller)});
 }
 
 Result<cp::Attempt> cp_runtime_get_attempt(const ControlPlaneClient& client, std::string name) {

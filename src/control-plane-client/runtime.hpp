@@ -35,9 +35,10 @@ Result<std::vector<cp::Run>> cp_runtime_list_runs(const ControlPlaneClient& clie
                                                   std::optional<std::int32_t> page_size);
 
 // Inference endpoints of the handle's workspace, addressed by their UUID.
-Result<cp::InferenceEndpoint> cp_runtime_create_inference_endpoint(
-    const ControlPlaneClient& client, std::string display_name, std::string description,
-    cp::InferenceEndpointSpec spec);
+Result<cp::InferenceEndpoint> cp_runtime_create_inference_endpoint(const ControlPlaneClient& client,
+                                                                   std::string display_name,
+                                                                   std::string description,
+                                                                   cp::InferenceEndpointSpec spec);
 Result<cp::InferenceEndpoint> cp_runtime_get_inference_endpoint(const ControlPlaneClient& client,
                                                                 const text::Uuid& id);
 Result<std::vector<cp::InferenceEndpoint>> cp_runtime_list_inference_endpoints(
