@@ -4,6 +4,7 @@
 #include "http/pooled_client.hpp"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <sys/epoll.h>
 
 #include <algorithm>
@@ -27,10 +28,13 @@ constexpr std::size_t kHighWater = 4 << 20;
 
 struct CurlGlobal {};
 
-// curl_global_init is not thread-safe; it runs once per process.
+// curl_global_init is not thread-safe; it runs once per process. The
+// runtime's workers outlive main(), so OpenSSL must not tear its state down
+// at exit under a worker that is still closing a TLS connection.
 bool ensure_curl_global() {
   static OnceCell<CurlGlobal> cell;
   auto done = cell.get_or_try_init([]() -> std::expected<CurlGlobal, CURLcode> {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (rc != CURLE_OK) return std::unexpected(rc);
     return CurlGlobal{};
@@ -409,17 +413,21 @@ void release_reader(Transfer* t) noexcept {
     t->abandoned = true;
     finished = t->finished;
   }
-  if (finished) {
-    release(t);
-    return;
-  }
-  // The reader's hold passes to the cancel task, which lets it go.
+  // The reader's hold passes to a task, so that the transfer (and its easy
+  // handle, whose connection stays in the pool) is always freed on the
+  // worker. A finished transfer can wait for the worker's next tick; an
+  // unfinished one is taken out of the multi handle now.
   t->cancel_task.task.run = [](rt::Task* task) {
     Transfer* t = TransferTask::of(task);
     t->pool->driver->cancel(t);
     release(t);
   };
-  t->pool->reactor.load(std::memory_order_acquire)->post(&t->cancel_task.task);
+  rt::Reactor* reactor = t->pool->reactor.load(std::memory_order_acquire);
+  if (finished) {
+    reactor->post_lazy(&t->cancel_task.task);
+  } else {
+    reactor->post(&t->cancel_task.task);
+  }
 }
 
 }  // namespace detail

@@ -24,15 +24,44 @@ constexpr std::uint64_t kWakeCookie = ~std::uint64_t{0};
 
 bool Reactor::on_this_thread() const noexcept { return tls_reactor == this; }
 
-void Reactor::post(Task* task) noexcept {
-  Task* head = incoming_.load(std::memory_order_relaxed);
+namespace {
+
+// Pushes onto a lock-free stack; true when the stack was empty.
+bool push(std::atomic<Task*>& stack, Task* task) noexcept {
+  Task* head = stack.load(std::memory_order_relaxed);
   do {
     task->next = head;
-  } while (!incoming_.compare_exchange_weak(head, task, std::memory_order_release,
-                                            std::memory_order_relaxed));
+  } while (!stack.compare_exchange_weak(head, task, std::memory_order_release,
+                                        std::memory_order_relaxed));
+  return head == nullptr;
+}
+
+// Appends a taken stack (newest first) to `list` in posting order.
+void append_in_order(Task*& list, Task* stack) noexcept {
+  Task* reversed = nullptr;
+  while (stack != nullptr) {
+    Task* next = stack->next;
+    stack->next = reversed;
+    reversed = stack;
+    stack = next;
+  }
+  if (list == nullptr) {
+    list = reversed;
+    return;
+  }
+  Task* tail = list;
+  while (tail->next != nullptr) tail = tail->next;
+  tail->next = reversed;
+}
+
+}  // namespace
+
+void Reactor::post_lazy(Task* task) noexcept { push(lazy_, task); }
+
+void Reactor::post(Task* task) noexcept {
   // Only the push onto an empty stack needs to wake the worker: a non-empty
   // stack has a wake-up pending that the worker has not consumed yet.
-  if (head == nullptr) {
+  if (push(incoming_, task)) {
     std::uint64_t one = 1;
     while (::write(wake_fd_, &one, sizeof one) < 0 && errno == EINTR) {
     }
@@ -104,23 +133,24 @@ void Reactor::run_timers() {
   }
 }
 
+void Reactor::take_incoming() noexcept {
+  append_in_order(pending_, lazy_.exchange(nullptr, std::memory_order_acquire));
+  append_in_order(pending_, incoming_.exchange(nullptr, std::memory_order_acquire));
+}
+
 bool Reactor::run_tasks() {
-  if (pending_ == nullptr) {
-    Task* stack = incoming_.exchange(nullptr, std::memory_order_acquire);
-    // The stack holds the newest first; run in posting order.
-    while (stack != nullptr) {
-      Task* next = stack->next;
-      stack->next = pending_;
-      pending_ = stack;
-      stack = next;
-    }
-  }
-  for (int i = 0; i < kTasksPerTick && pending_ != nullptr; ++i) {
+  // Whenever the taken batch is used up, take what is on the stack: a
+  // wake-up read earlier in this tick may stand for those tasks, and
+  // pending tasks make the next poll return at once.
+  for (int i = 0; i < kTasksPerTick; ++i) {
+    if (pending_ == nullptr) take_incoming();
+    if (pending_ == nullptr) return false;
     Task* task = pending_;
     pending_ = task->next;
     task->next = nullptr;
     task->run(task);
   }
+  if (pending_ == nullptr) take_incoming();
   return pending_ != nullptr;
 }
 
