@@ -9,6 +9,7 @@ import pytest
 
 import quillbrook_sdk.quillbrook_client_py as umbrella
 from conftest import BUILD_DIR, run_python
+from scripted_peer import ScriptedServer, ensure_reply
 from test_startup import standalone_dir
 
 cp = umbrella.quillbrook_control_plane_client_py
@@ -89,7 +90,9 @@ def test_text_signatures_and_docs():
 
 
 def test_import_starts_no_thread_and_the_first_client_does():
-    code = textwrap.dedent("""
+    server = ScriptedServer()
+    server.script(ensure_reply())
+    code = textwrap.dedent(f"""
         import os
         def threads():
             return len(os.listdir("/proc/self/task"))
@@ -98,13 +101,13 @@ def test_import_starts_no_thread_and_the_first_client_does():
         cp = umbrella.quillbrook_control_plane_client_py
         cp._encode_execution_spec(cp.Execution())
         after_import = threads()
-        try:
-            cp.QuillbrookClient("http://127.0.0.1:9/")   # refused: nothing listens there
-        except cp.ControlPlaneError:
-            pass
+        cp.QuillbrookClient({server.url!r})
         print(before, after_import, threads())
     """)
-    done = run_python(code, env={"QUILLBROOK_WORKER_THREADS": "2"})
+    try:
+        done = run_python(code, env={"QUILLBROOK_WORKER_THREADS": "2"})
+    finally:
+        server.close()
     before, after_import, after_client = map(int, done.stdout.split())
     assert before == after_import
     assert after_client > after_import
