@@ -1,7 +1,10 @@
 """The control-plane module's surface: its members and their order, its
 exception, and the ten functions that encode and decode payloads and request
 bodies without touching the network."""
+import ast
+import inspect
 import os
+import pathlib
 import struct
 import textwrap
 
@@ -305,3 +308,39 @@ def test_arguments_are_copied_not_kept():
     encoded = cp._encode_call(call)
     call.name = "b"
     assert cp._decode_call(encoded).name == "a"
+
+
+# --- type information ----------------------------------------------------------------
+
+STUB = (pathlib.Path(__file__).parents[2] / "python" / "quillbrook_sdk" / "quillbrook_client_py"
+        / "quillbrook_control_plane_client_py.pyi")
+
+
+def test_type_information_matches_the_module():
+    tree = ast.parse(STUB.read_text())
+    [stub_all] = [n.value for n in tree.body if isinstance(n, ast.Assign)
+                  and n.targets[0].id == "__all__"]
+    assert ast.literal_eval(stub_all) == ALL
+    defined = {n.name: n for n in tree.body if isinstance(n, (ast.ClassDef, ast.FunctionDef))}
+    assert set(defined) == set(ALL)
+    for name in ALL:
+        node, runtime = defined[name], getattr(cp, name)
+        if isinstance(node, ast.FunctionDef):
+            params = [a.arg for a in node.args.args + node.args.kwonlyargs]
+            assert params == list(inspect.signature(runtime).parameters), name
+            continue
+        final = any(getattr(d, "id", None) == "final" for d in node.decorator_list)
+        assert final == (name != "ControlPlaneError"), name
+        members = [n for n in node.body if isinstance(n, ast.FunctionDef)]
+        properties = [m.name for m in members if any(getattr(d, "id", None) == "property"
+                                                    for d in m.decorator_list)]
+        runtime_properties = [k for k, v in vars(runtime).items()
+                              if type(v).__name__ == "getset_descriptor" and not k.startswith("__")]
+        assert properties == runtime_properties, name
+        methods = [m.name for m in members if not m.decorator_list and not m.name.startswith("__")]
+        runtime_methods = [k for k, v in vars(runtime).items()
+                           if type(v).__name__ == "method_descriptor" and not k.startswith("__")]
+        assert methods == runtime_methods, name
+        finals = [a.target.id for a in node.body if isinstance(a, ast.AnnAssign)
+                  and getattr(a.annotation.value, "id", None) == "Final"]
+        assert finals == [k for k, v in vars(runtime).items() if type(v) is runtime], name
