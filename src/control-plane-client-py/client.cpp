@@ -89,10 +89,11 @@ PyObject* method_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
   });
 }
 
-#define QB_PARAMS(method, ...)                                                   \
-  [] {                                                                           \
-    static constexpr std::string_view names[] = {__VA_ARGS__};                   \
-    return std::span<const std::string_view>(names);                             \
+// A method's parameter names, kept in a static array of their own.
+#define QB_PARAMS(...)                                             \
+  [] {                                                             \
+    static constexpr std::string_view names[] = {__VA_ARGS__};     \
+    return std::span<const std::string_view>(names);               \
   }()
 
 // Returns the argument's converted value or leaves the body with nullptr.
@@ -104,7 +105,7 @@ Method create_inference_endpoint{
     "create_inference_endpoint",
     "create_inference_endpoint($self, display_name, description, spec)\n--\n\n",
     Params{"QuillbrookClient.create_inference_endpoint()",
-           QB_PARAMS(m, "display_name", "description", "spec"), 3},
+           QB_PARAMS("display_name", "description", "spec"), 3},
     +[](const Client& c, std::span<Ref> a) -> PyObject* {
       QB_ARG(display_name, convert_arg<std::string>(a[0].get(), "display_name"));
       QB_ARG(description, convert_arg<std::string>(a[1].get(), "description"));
@@ -117,7 +118,7 @@ Method create_inference_endpoint{
 
 Method list_inference_endpoints{
     "list_inference_endpoints", "list_inference_endpoints($self, page_size=None)\n--\n\n",
-    Params{"QuillbrookClient.list_inference_endpoints()", QB_PARAMS(m, "page_size"), 0},
+    Params{"QuillbrookClient.list_inference_endpoints()", QB_PARAMS("page_size"), 0},
     +[](const Client& c, std::span<Ref> a) -> PyObject* {
       QB_ARG(page_size, convert_optional_arg<std::int32_t>(a[0].get(), "page_size"));
       return run_operation([&] { return cpc::cp_runtime_list_inference_endpoints(c, *page_size); });
@@ -125,7 +126,7 @@ Method list_inference_endpoints{
 
 Method get_inference_endpoint{
     "get_inference_endpoint", "get_inference_endpoint($self, id)\n--\n\n",
-    Params{"QuillbrookClient.get_inference_endpoint()", QB_PARAMS(m, "id"), 1},
+    Params{"QuillbrookClient.get_inference_endpoint()", QB_PARAMS("id"), 1},
     +[](const Client& c, std::span<Ref> a) -> PyObject* {
       QB_ARG(id, endpoint_id_arg(a[0].get()));
       return run_operation([&] { return cpc::cp_runtime_get_inference_endpoint(c, *id); });
@@ -133,7 +134,7 @@ Method get_inference_endpoint{
 
 Method delete_inference_endpoint{
     "delete_inference_endpoint", "delete_inference_endpoint($self, id)\n--\n\n",
-    Params{"QuillbrookClient.delete_inference_endpoint()", QB_PARAMS(m, "id"), 1},
+    Params{"QuillbrookClient.delete_inference_endpoint()", QB_PARAMS("id"), 1},
     +[](const Client& c, std::span<Ref> a) -> PyObject* {
       QB_ARG(id, endpoint_id_arg(a[0].get()));
       return run_operation([&] { return cpc::cp_runtime_delete_inference_endpoint(c, *id); });
@@ -144,7 +145,7 @@ Method create_run{
     "create_run($self, call, image_spec, hardware_spec, environment_secrets=None, sources=None, "
     "volumes=None, retry_strategy=None)\n--\n\n",
     Params{"QuillbrookClient.create_run()",
-           QB_PARAMS(m, "call", "image_spec", "hardware_spec", "environment_secrets", "sources",
+           QB_PARAMS("call", "image_spec", "hardware_spec", "environment_secrets", "sources",
                      "volumes", "retry_strategy"),
            3},
     +[](const Client& c, std::span<Ref> a) -> PyObject* {
@@ -165,21 +166,21 @@ Method create_run{
     }};
 
 Method list_runs{"list_runs", "list_runs($self, page_size=None)\n--\n\n",
-                 Params{"QuillbrookClient.list_runs()", QB_PARAMS(m, "page_size"), 0},
+                 Params{"QuillbrookClient.list_runs()", QB_PARAMS("page_size"), 0},
                  +[](const Client& c, std::span<Ref> a) -> PyObject* {
                    QB_ARG(page_size, convert_optional_arg<std::int32_t>(a[0].get(), "page_size"));
                    return run_operation([&] { return cpc::cp_runtime_list_runs(c, *page_size); });
                  }};
 
 Method get_run{"get_run", "get_run($self, id)\n--\n\n",
-               Params{"QuillbrookClient.get_run()", QB_PARAMS(m, "id"), 1},
+               Params{"QuillbrookClient.get_run()", QB_PARAMS("id"), 1},
                +[](const Client& c, std::span<Ref> a) -> PyObject* {
                  QB_ARG(id, convert_arg<std::string>(a[0].get(), "id"));
                  return run_operation([&] { return cpc::cp_runtime_get_run(c, std::move(*id)); });
                }};
 
 Method cancel_run{"cancel_run", "cancel_run($self, id)\n--\n\n",
-                  Params{"QuillbrookClient.cancel_run()", QB_PARAMS(m, "id"), 1},
+                  Params{"QuillbrookClient.cancel_run()", QB_PARAMS("id"), 1},
                   +[](const Client& c, std::span<Ref> a) -> PyObject* {
                     QB_ARG(id, convert_arg<std::string>(a[0].get(), "id"));
                     return run_operation(
@@ -187,14 +188,15 @@ Method cancel_run{"cancel_run", "cancel_run($self, id)\n--\n\n",
                   }};
 
 Method get_call{"get_call", "get_call($self, name)\n--\n\n",
-                Params{"QuillbrookClient.get_call()", QB_PARAMS(m, "name"), 1},
+                Params{"QuillbrookClient.get_call()", QB_PARAMS("name"), 1},
                 +[](const Client& c, std::span<Ref> a) -> PyObject* {
                   QB_ARG(name, convert_arg<std::string>(a[0].get(), "name"));
-                  return run_operation([&] { return cpc::cp_runtime_get_call(c, std::move(*name)); });
+                  return run_operation(
+                      [&] { return cpc::cp_runtime_get_call(c, std::move(*name)); });
                 }};
 
 Method create_call{"create_call", "create_call($self, run, call)\n--\n\n",
-                   Params{"QuillbrookClient.create_call()", QB_PARAMS(m, "run", "call"), 2},
+                   Params{"QuillbrookClient.create_call()", QB_PARAMS("run", "call"), 2},
                    +[](const Client& c, std::span<Ref> a) -> PyObject* {
                      QB_ARG(run, convert_arg<std::string>(a[0].get(), "run"));
                      QB_ARG(call, convert_arg<cp::Call>(a[1].get(), "call"));
@@ -205,7 +207,7 @@ Method create_call{"create_call", "create_call($self, run, call)\n--\n\n",
 
 Method list_calls{
     "list_calls", "list_calls($self, run, page_size=None, caller=None)\n--\n\n",
-    Params{"QuillbrookClient.list_calls()", QB_PARAMS(m, "run", "page_size", "caller"), 1},
+    Params{"QuillbrookClient.list_calls()", QB_PARAMS("run", "page_size", "caller"), 1},
     +[](const Client& c, std::span<Ref> a) -> PyObject* {
       QB_ARG(run, convert_arg<std::string>(a[0].get(), "run"));
       QB_ARG(page_size, convert_optional_arg<std::int32_t>(a[1].get(), "page_size"));
@@ -216,7 +218,7 @@ Method list_calls{
     }};
 
 Method cancel_call{"cancel_call", "cancel_call($self, name)\n--\n\n",
-                   Params{"QuillbrookClient.cancel_call()", QB_PARAMS(m, "name"), 1},
+                   Params{"QuillbrookClient.cancel_call()", QB_PARAMS("name"), 1},
                    +[](const Client& c, std::span<Ref> a) -> PyObject* {
                      QB_ARG(name, convert_arg<std::string>(a[0].get(), "name"));
                      return run_operation(
@@ -224,7 +226,7 @@ Method cancel_call{"cancel_call", "cancel_call($self, name)\n--\n\n",
                    }};
 
 Method get_attempt{"get_attempt", "get_attempt($self, name)\n--\n\n",
-                   Params{"QuillbrookClient.get_attempt()", QB_PARAMS(m, "name"), 1},
+                   Params{"QuillbrookClient.get_attempt()", QB_PARAMS("name"), 1},
                    +[](const Client& c, std::span<Ref> a) -> PyObject* {
                      QB_ARG(name, convert_arg<std::string>(a[0].get(), "name"));
                      return run_operation(
@@ -233,7 +235,7 @@ Method get_attempt{"get_attempt", "get_attempt($self, name)\n--\n\n",
 
 Method create_attempt{
     "create_attempt", "create_attempt($self, call, attempt)\n--\n\n",
-    Params{"QuillbrookClient.create_attempt()", QB_PARAMS(m, "call", "attempt"), 2},
+    Params{"QuillbrookClient.create_attempt()", QB_PARAMS("call", "attempt"), 2},
     +[](const Client& c, std::span<Ref> a) -> PyObject* {
       QB_ARG(call, convert_arg<std::string>(a[0].get(), "call"));
       QB_ARG(attempt, convert_arg<cp::Attempt>(a[1].get(), "attempt"));
@@ -244,7 +246,7 @@ Method create_attempt{
 
 Method mark_attempt_claimed{
     "mark_attempt_claimed", "mark_attempt_claimed($self, name, invocation_id)\n--\n\n",
-    Params{"QuillbrookClient.mark_attempt_claimed()", QB_PARAMS(m, "name", "invocation_id"), 2},
+    Params{"QuillbrookClient.mark_attempt_claimed()", QB_PARAMS("name", "invocation_id"), 2},
     +[](const Client& c, std::span<Ref> a) -> PyObject* {
       QB_ARG(name, convert_arg<std::string>(a[0].get(), "name"));
       QB_ARG(invocation_id, convert_arg<std::string>(a[1].get(), "invocation_id"));
@@ -257,7 +259,7 @@ Method complete_attempt{
     "complete_attempt",
     "complete_attempt($self, name, invocation_id, *, output=None, error=None)\n--\n\n",
     Params{.function = "QuillbrookClient.complete_attempt()",
-           .names = QB_PARAMS(m, "name", "invocation_id", "output", "error"),
+           .names = QB_PARAMS("name", "invocation_id", "output", "error"),
            .required = 2,
            .keyword_only = 2},
     +[](const Client& c, std::span<Ref> a) -> PyObject* {
@@ -272,7 +274,7 @@ Method complete_attempt{
 
 Method list_attempts{
     "list_attempts", "list_attempts($self, call, page_size=None)\n--\n\n",
-    Params{"QuillbrookClient.list_attempts()", QB_PARAMS(m, "call", "page_size"), 1},
+    Params{"QuillbrookClient.list_attempts()", QB_PARAMS("call", "page_size"), 1},
     +[](const Client& c, std::span<Ref> a) -> PyObject* {
       QB_ARG(call, convert_arg<std::string>(a[0].get(), "call"));
       QB_ARG(page_size, convert_optional_arg<std::int32_t>(a[1].get(), "page_size"));

@@ -23,7 +23,8 @@ namespace qb::py {
 template <>
 struct PyClass<cpc::ControlPlaneClient> : ClassDefaults {
   static constexpr std::string_view name = "QuillbrookClient";
-  static constexpr std::string_view doc = "QuillbrookClient(base_url, token=None, workspace=...)\n--\n\n";
+  static constexpr std::string_view doc =
+      "QuillbrookClient(base_url, token=None, workspace=...)\n--\n\n";
   static constexpr bool compare = false;
   static constexpr bool properties = false;
   static constexpr std::array<std::string_view, 3> params{"base_url", "token", "workspace"};

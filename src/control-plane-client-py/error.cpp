@@ -20,9 +20,10 @@ void raise_control_plane_error(std::string_view message) {
 
 PyObject* control_plane_error_type() {
   auto cell = error_type_cell.get_or_try_init([]() -> PyResult<PyObject*> {
-    PyObject* type = PyErr_NewExceptionWithDoc("quillbrook_control_plane_client_py.ControlPlaneError",
-                                               "A control-plane client request failed.",
-                                               PyExc_Exception, nullptr);
+    PyObject* type =
+        PyErr_NewExceptionWithDoc("quillbrook_control_plane_client_py.ControlPlaneError",
+                                  "A control-plane client request failed.", PyExc_Exception,
+                                  nullptr);
     if (!type) {
       PyErr_Clear();
       raise_panic("Failed to initialize new exception type.");

@@ -25,7 +25,10 @@ int add_members(PyObject* module) {
 }  // namespace
 
 namespace qb::py {
-QB_MODULE_DEFINITION(quillbrook_control_plane_client_py_definition, "quillbrook_control_plane_client_py", "", add_members);
+QB_MODULE_DEFINITION(quillbrook_control_plane_client_py_definition,
+                     "quillbrook_control_plane_client_py", "", add_members);
 }  // namespace qb::py
 
-PyMODINIT_FUNC PyInit_quillbrook_control_plane_client_py() { return PyModuleDef_Init(&qb::py::quillbrook_control_plane_client_py_definition.def); }
+PyMODINIT_FUNC PyInit_quillbrook_control_plane_client_py() {
+  return PyModuleDef_Init(&qb::py::quillbrook_control_plane_client_py_definition.def);
+}

@@ -68,7 +68,7 @@ def test_tokens(server, token, authorization):
     c.get_run("1")
     for _, _, _, headers in server.requests():
         # The scripted server hands header values over stripped of trailing blanks.
-        assert headers.get("authorization", "").rstrip() == (authorization or "") 
+        assert headers.get("authorization", "").rstrip() == (authorization or "")
         assert ("authorization" in headers) == (authorization is not None)
 
 
@@ -84,6 +84,12 @@ def test_a_token_with_a_control_character_never_reaches_the_server(server, token
 @pytest.mark.parametrize("args, kwargs, kind, message, note", [
     (("relative/path",), {}, cp.ControlPlaneError, "relative URL without a base", None),
     (("http://[::1",), {}, cp.ControlPlaneError, "invalid IPv6 address", None),
+    (("http://h:99999/",), {}, cp.ControlPlaneError, "invalid port number", None),
+    (("mailto:x",), {}, cp.ControlPlaneError,
+     "malformed URL: relative URL with a cannot-be-a-base base", None),
+    (("file:///tmp/x",), {}, cp.ControlPlaneError,
+     "HTTP client error: Invalid HTTP request: builder error: URL scheme is not http or https: "
+     "file:///tmp/x/v1/workspaces:ensure", None),
     ((1,), {}, TypeError, "'int' object is not an instance of 'str'", "base_url"),
     (("http://h/",), {"token": 5}, TypeError, "'int' object is not an instance of 'str'", "token"),
     (("http://h/",), {"workspace": None}, TypeError, "'None' is not an instance of 'str'", "workspace"),
@@ -180,10 +186,16 @@ ROWS = [
       ("GET", f"/workspace/{WS}/runs?page_size=10&page_token=t", None),
       ("GET", f"/workspace/{WS}/runs?page_size=10&page_token=u", None)],
      lambda r: len(r) == 12),
+    # The page budget never wraps: the most negative size still ends after one page.
+    (lambda c: c.list_runs(page_size=-2**31), [reply_of({"runs": [RUN], "nextPageToken": "t"})],
+     [("GET", f"/workspace/{WS}/runs?page_size=-2147483648", None)], lambda r: len(r) == 1),
     (lambda c: c.list_runs(page_size=True), [reply_of({})],
      [("GET", f"/workspace/{WS}/runs?page_size=1", None)], lambda r: r == []),
     (lambda c: c.get_call("calls/c1"), [reply_of(CALL)], [("GET", "/v1/calls/c1", None)],
      lambda r: type(r) is cp.Call and r.run == "runs/r1"),
+    # A name stays a path: "?" and "#" in it never start a query or a fragment.
+    (lambda c: c.get_call("calls/a?b#c"), [reply_of(CALL)], [("GET", "/v1/calls/a%3Fb%23c", None)],
+     None),
     (lambda c: c.create_call("r1", cp.Call(name="x")), [reply_of(CALL)],
      [("POST", "/v1/runs/r1/calls", {"run": "runs/r1", "call": {"name": "x"}})],
      lambda r: r.name == "calls/c1"),
