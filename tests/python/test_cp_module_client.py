@@ -2,12 +2,14 @@
 request and replays canned replies): construction, one row per method with
 its request and result, errors, and several threads on one client."""
 import json
+import textwrap
 import threading
 import time
 
 import pytest
 
 import quillbrook_sdk.quillbrook_client_py as umbrella
+from conftest import run_python
 from scripted_peer import WORKSPACE_ID as WS, ScriptedServer, ensure_reply, json_reply
 
 cp = umbrella.quillbrook_control_plane_client_py
@@ -375,3 +377,42 @@ def test_eight_threads_share_one_client_while_python_keeps_running(server, clien
     assert errors == [] and results == ["runs/r1"] * 8
     assert elapsed < 8 * delay * 0.6, elapsed
     assert ticks_during_calls > 1000
+
+
+# --- fork --------------------------------------------------------------------------
+
+@pytest.mark.xfail(strict=True, reason="the transport does not yet rebuild its workers and "
+                   "connection pool in a forked child, so the child's first call never completes")
+def test_a_forked_child_uses_fresh_connections(server):
+    server.clear()
+    server.command(cmd="default", reply=json_reply(RUN))
+    server.script(ensure_reply())
+    code = textwrap.dedent(f"""
+        import os, signal, warnings
+        warnings.simplefilter("ignore", DeprecationWarning)   # fork() of a threaded process
+        import quillbrook_sdk.quillbrook_client_py as umbrella
+        cp = umbrella.quillbrook_control_plane_client_py
+        client = cp.QuillbrookClient({server.url!r})
+        client.get_run("parent-before")
+        pid = os.fork()
+        if pid == 0:
+            signal.alarm(3)   # a child stuck on the parent's workers ends here
+            client.get_run("child-1")
+            client.get_run("child-2")
+            os._exit(0)
+        client.get_run("parent-after")
+        _, status = os.waitpid(pid, 0)
+        client.get_run("parent-last")
+        print(os.waitstatus_to_exitcode(status))
+    """)
+    try:
+        done = run_python(code)
+    finally:
+        server.command(cmd="default", reply={"status": 200, "body": "ok"})
+    assert done.stdout.strip() == "0", done.stderr
+    connection = {path: r["connection"] for r in server.command(cmd="requests")["requests"]
+                  for path in [r["path"]]}
+    parent = {connection["/v1/runs/parent-before"], connection["/v1/runs/parent-after"],
+              connection["/v1/runs/parent-last"]}
+    child = {connection["/v1/runs/child-1"], connection["/v1/runs/child-2"]}
+    assert not parent & child
