@@ -25,24 +25,24 @@ def server():
 @pytest.fixture
 def client(server):
     server.clear()
-    server.script(ensure_reply())
-    c = cp.QuillbrookClient(server.url)
+    server.reply_with(ensure_reply())
+    c = cp.QuillbrookClient(server.url())
     server.clear()
     return c
 
 
 def requests_without_headers(server):
-    return [(m, p, json.loads(b) if b else None) for m, p, b, _ in server.requests()]
+    return [(m, p, json.loads(b) if b else None) for m, p, b, _ in server.recorded()]
 
 
 # --- construction -----------------------------------------------------------------
 
 def test_construction_ensures_the_workspace(server):
     server.clear()
-    server.script(ensure_reply(name="workspaces/w1", id=WS.upper()))
-    c = cp.QuillbrookClient(server.url + "/api", workspace="w1")
+    server.reply_with(ensure_reply(name="workspaces/w1", id=WS.upper()))
+    c = cp.QuillbrookClient(server.url("/api"), workspace="w1")
     assert (c.id, c.name) == (WS, "workspaces/w1")
-    [(method, path, body, headers)] = server.requests()
+    [(method, path, body, headers)] = server.recorded()
     assert (method, path, json.loads(body)) == ("POST", "/api/v1/workspaces:ensure", {"name": "w1"})
     assert headers["content-type"] == "application/json"
     assert "authorization" not in headers
@@ -52,23 +52,23 @@ def test_construction_ensures_the_workspace(server):
         c.name = "x"
 
     server.clear()
-    server.script(ensure_reply())
-    default = cp.QuillbrookClient(base_url=server.url)
+    server.reply_with(ensure_reply())
+    default = cp.QuillbrookClient(base_url=server.url())
     assert default.name == "workspaces/default"
-    assert json.loads(server.requests()[0][2]) == {"name": "workspaces/default"}
+    assert json.loads(server.recorded()[0][2]) == {"name": "workspaces/default"}
     server.clear()
-    server.script(ensure_reply())
-    cp.QuillbrookClient(server.url, None, "")
-    assert server.requests()[0][2] == "{}"
+    server.reply_with(ensure_reply())
+    cp.QuillbrookClient(server.url(), None, "")
+    assert server.recorded()[0][2] == "{}"
 
 
 @pytest.mark.parametrize("token, authorization", [(None, None), ("", "Bearer"), ("t", "Bearer t")])
 def test_tokens(server, token, authorization):
     server.clear()
-    server.script(ensure_reply(), json_reply({"name": "runs/1"}))
-    c = cp.QuillbrookClient(server.url, token)
+    server.reply_with(ensure_reply(), json_reply({"name": "runs/1"}))
+    c = cp.QuillbrookClient(server.url(), token)
     c.get_run("1")
-    for _, _, _, headers in server.requests():
+    for _, _, _, headers in server.recorded():
         # The scripted server hands header values over stripped of trailing blanks.
         assert headers.get("authorization", "").rstrip() == (authorization or "")
         assert ("authorization" in headers) == (authorization is not None)
@@ -77,10 +77,10 @@ def test_tokens(server, token, authorization):
 @pytest.mark.parametrize("token", ["a\nb", "a\x00", "\x7f", "a\rb"])
 def test_a_token_with_a_control_character_never_reaches_the_server(server, token):
     server.clear()
-    server.script(ensure_reply())
+    server.reply_with(ensure_reply())
     with pytest.raises(cp.ControlPlaneError, match="^HTTP client error: "):
-        cp.QuillbrookClient(server.url, token)
-    assert server.requests() == []
+        cp.QuillbrookClient(server.url(), token)
+    assert server.recorded() == []
 
 
 @pytest.mark.parametrize("args, kwargs, kind, message, note", [
@@ -108,7 +108,7 @@ def test_construction_errors_send_nothing(server, args, kwargs, kind, message, n
         cp.QuillbrookClient(*args, **kwargs)
     assert caught.value.args == (message,)
     assert getattr(caught.value, "__notes__", None) == ([f"while processing '{note}'"] if note else None)
-    assert server.requests() == []
+    assert server.recorded() == []
 
 
 @pytest.mark.parametrize("reply, message", [
@@ -119,9 +119,9 @@ def test_construction_errors_send_nothing(server, args, kwargs, kind, message, n
 ])
 def test_construction_failures(server, reply, message):
     server.clear()
-    server.script(reply)
+    server.reply_with(reply)
     with pytest.raises(cp.ControlPlaneError) as caught:
-        cp.QuillbrookClient(server.url)
+        cp.QuillbrookClient(server.url())
     assert caught.value.args[0].startswith(message)
     assert len(caught.value.args) == 1
 
@@ -266,10 +266,10 @@ ROWS = [
 
 @pytest.mark.parametrize("call, replies, expected, check", ROWS)
 def test_method_requests_and_results(server, client, call, replies, expected, check):
-    server.script(*replies)
+    server.reply_with(*replies)
     result = call(client)
     assert requests_without_headers(server) == expected
-    for method, _, body, headers in server.requests():
+    for method, _, body, headers in server.recorded():
         assert (headers.get("content-type") == "application/json") == (method == "POST")
     if check:
         assert check(result)
@@ -286,7 +286,7 @@ def test_method_requests_and_results(server, client, call, replies, expected, ch
     (lambda c: c.get_call("c"), [{"status": 200, "body": "{\"name\": 5}"}], "malformed response: "),
 ])
 def test_failed_requests_raise_control_plane_error(server, client, call, replies, message):
-    server.script(*replies)
+    server.reply_with(*replies)
     with pytest.raises(cp.ControlPlaneError) as caught:
         call(client)
     assert caught.value.args[0].startswith(message) and len(caught.value.args) == 1
@@ -329,17 +329,17 @@ def test_argument_errors_send_nothing(server, client, call, kind, message, note)
     if message is not None:
         assert str(caught.value) == message
     assert getattr(caught.value, "__notes__", None) == ([f"while processing '{note}'"] if note else None)
-    assert server.requests() == []
+    assert server.recorded() == []
 
 
 def test_arguments_are_copied_before_the_request(server, client):
     spec = cp.InferenceEndpointSpec(cpu=1)
-    server.script(reply_of(ENDPOINT))
+    server.reply_with(reply_of(ENDPOINT))
     endpoint = client.create_inference_endpoint("d", "", spec)
     spec.cpu = 7
     assert endpoint.spec.cpu == 2 and spec.cpu == 7
     call = cp.Call(name="x")
-    server.script(reply_of(CALL))
+    server.reply_with(reply_of(CALL))
     created = client.create_call("r", call)
     assert created is not call and call.name == "x"
 
@@ -348,7 +348,7 @@ def test_arguments_are_copied_before_the_request(server, client):
 
 def test_eight_threads_share_one_client_while_python_keeps_running(server, client):
     delay = 0.1
-    server.script(json_reply(RUN, delay=delay, times=8))
+    server.reply_with(json_reply(RUN, delay=delay, times=8))
     results, errors, ticks = [], [], [0]
     done = threading.Event()
 
@@ -385,14 +385,14 @@ def test_eight_threads_share_one_client_while_python_keeps_running(server, clien
                    "connection pool in a forked child, so the child's first call never completes")
 def test_a_forked_child_uses_fresh_connections(server):
     server.clear()
-    server.command(cmd="default", reply=json_reply(RUN))
-    server.script(ensure_reply())
+    server.set_default(json_reply(RUN))
+    server.reply_with(ensure_reply())
     code = textwrap.dedent(f"""
         import os, signal, warnings
         warnings.simplefilter("ignore", DeprecationWarning)   # fork() of a threaded process
         import quillbrook_sdk.quillbrook_client_py as umbrella
         cp = umbrella.quillbrook_control_plane_client_py
-        client = cp.QuillbrookClient({server.url!r})
+        client = cp.QuillbrookClient({server.url()!r})
         client.get_run("parent-before")
         pid = os.fork()
         if pid == 0:
@@ -408,9 +408,9 @@ def test_a_forked_child_uses_fresh_connections(server):
     try:
         done = run_python(code)
     finally:
-        server.command(cmd="default", reply={"status": 200, "body": "ok"})
+        server.set_default({"status": 200, "body": "ok"})
     assert done.stdout.strip() == "0", done.stderr
-    connection = {path: r["connection"] for r in server.command(cmd="requests")["requests"]
+    connection = {path: r["connection"] for r in server.requests()
                   for path in [r["path"]]}
     parent = {connection["/v1/runs/parent-before"], connection["/v1/runs/parent-after"],
               connection["/v1/runs/parent-last"]}

@@ -94,7 +94,7 @@ def test_text_signatures_and_docs():
 
 def test_import_starts_no_thread_and_the_first_client_does():
     server = ScriptedServer()
-    server.script(ensure_reply())
+    server.reply_with(ensure_reply())
     code = textwrap.dedent(f"""
         import os
         def threads():
@@ -104,7 +104,7 @@ def test_import_starts_no_thread_and_the_first_client_does():
         cp = umbrella.quillbrook_control_plane_client_py
         cp._encode_execution_spec(cp.Execution())
         after_import = threads()
-        cp.QuillbrookClient({server.url!r})
+        cp.QuillbrookClient({server.url()!r})
         print(before, after_import, threads())
     """)
     try:
