@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 #include "http/transfer.hpp"
 #include "platform/runtime/module_runtime.hpp"
@@ -25,6 +26,7 @@ namespace {
 // The reader is ahead of the network as long as less than this waits; beyond
 // it the worker pauses the transfer until the reader has taken the bytes.
 constexpr std::size_t kHighWater = 4 << 20;
+constexpr std::size_t kBufferStart = 256 << 10;
 
 struct CurlGlobal {};
 
@@ -66,18 +68,26 @@ class PoolDriver final : public rt::ReactorHandler {
   void on_io(int fd, std::uint32_t events) override;
   void on_timer() override;
 
+  // Callbacks only queue the reader's wake-up: one socket action often
+  // brings the head, the body and the end of a small response, and the
+  // reader should wake once for all three.
+  void wake(Transfer* t);
+
  private:
   static int socket_cb(CURL*, curl_socket_t fd, int what, void* self, void* socketp);
   static int timer_cb(CURLM*, long timeout_ms, void* self);
   void action(curl_socket_t fd, int mask);
   void drain_done();
   void finish(Transfer* t, CURLcode rc);
+  void flush();
 
   CURLM* multi_;
   rt::Reactor* reactor_ = nullptr;
   std::uint32_t id_ = 0;
   std::unordered_set<int> fds_;
   bool closing_ = false;
+  std::vector<Transfer*> woken_;
+  std::vector<Transfer*> finished_;
 };
 
 struct PoolCore {
@@ -200,6 +210,25 @@ void PoolDriver::action(curl_socket_t fd, int mask) {
   int running = 0;
   curl_multi_socket_action(multi_, fd, mask, &running);
   drain_done();
+  flush();
+}
+
+void PoolDriver::wake(Transfer* t) {
+  if (t->wake_queued) return;
+  t->wake_queued = true;
+  woken_.push_back(t);
+}
+
+void PoolDriver::flush() {
+  for (Transfer* t : woken_) {
+    t->wake_queued = false;
+    std::lock_guard lock(t->mutex);
+    if (t->reader_waiting) t->changed.notify_all();
+  }
+  woken_.clear();
+  // Released only now: a woken transfer must outlive its wake-up.
+  for (Transfer* t : finished_) release(t);
+  finished_.clear();
 }
 
 void PoolDriver::drain_done() {
@@ -241,9 +270,9 @@ void PoolDriver::finish(Transfer* t, CURLcode rc) {
     if (rc != CURLE_OK) {
       t->failure_detail = t->errbuf[0] != '\0' ? t->errbuf : curl_easy_strerror(rc);
     }
-    if (t->reader_waiting) t->changed.notify_all();
   }
-  release(t);
+  wake(t);
+  finished_.push_back(t);
 }
 
 void PoolDriver::cancel(Transfer* t) {
@@ -256,7 +285,9 @@ void PoolDriver::cancel(Transfer* t) {
 
 void PoolDriver::unpause(Transfer* t) {
   t->unpause_queued.store(false, std::memory_order_relaxed);
+  // Resuming may deliver the bytes curl held back, through on_body.
   if (t->in_multi) curl_easy_pause(t->easy, CURLPAUSE_CONT);
+  flush();
 }
 
 namespace {
@@ -266,34 +297,37 @@ namespace {
 // lines after it are trailers.
 size_t on_header(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  std::string_view line(data, size * n);
+  const size_t consumed = size * n;
+  std::string_view line(data, consumed);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  bool head_done = t->head_seen;
+  const bool head_done = t->head_seen;
   if (line.starts_with("HTTP/") && !head_done) {
     t->pending_headers.clear();
-    return size * n;
+    return consumed;
   }
   if (line.empty()) {
-    if (head_done) return size * n;
+    if (head_done) return consumed;
     long code = 0;
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
     if (code >= 100 && code < 200 && code != 101) {
       t->pending_headers.clear();
-      return size * n;
+      return consumed;
     }
     long version = 0;
     curl_easy_getinfo(t->easy, CURLINFO_HTTP_VERSION, &version);
-    std::lock_guard lock(t->mutex);
-    t->status = static_cast<std::uint16_t>(code);
-    t->http_version = version;
-    t->headers = std::move(t->pending_headers);
-    t->head_ready = true;
+    {
+      std::lock_guard lock(t->mutex);
+      t->status = static_cast<std::uint16_t>(code);
+      t->http_version = version;
+      t->headers = std::move(t->pending_headers);
+      t->head_ready = true;
+    }
     t->head_seen = true;
-    if (t->reader_waiting) t->changed.notify_all();
-    return size * n;
+    t->pool->driver->wake(t);
+    return consumed;
   }
   auto colon = line.find(':');
-  if (colon == std::string_view::npos) return size * n;
+  if (colon == std::string_view::npos) return consumed;
   std::string_view name = line.substr(0, colon);
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
@@ -305,20 +339,24 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
   } else {
     t->pending_headers.push_back(std::move(h));
   }
-  return size * n;
+  return consumed;
 }
 
 size_t on_body(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t bytes = size * n;
-  std::lock_guard lock(t->mutex);
-  if (t->abandoned) return bytes == 0 ? 1 : 0;  // a short count aborts the transfer
-  if (t->buffered.size() >= kHighWater) {
-    t->paused = true;
-    return CURL_WRITEFUNC_PAUSE;
+  {
+    std::lock_guard lock(t->mutex);
+    if (t->abandoned) return bytes == 0 ? 1 : 0;  // a short count aborts the transfer
+    if (t->buffered.size() >= kHighWater) {
+      t->paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    // A large body starts its buffer at a useful size instead of doubling.
+    if (t->buffered.empty() && bytes >= (16 << 10)) t->buffered.reserve(kBufferStart);
+    t->buffered.append(data, bytes);
   }
-  t->buffered.append(data, bytes);
-  if (t->reader_waiting) t->changed.notify_all();
+  t->pool->driver->wake(t);
   return bytes;
 }
 
@@ -351,6 +389,7 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
   set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   set(CURLOPT_PIPEWAIT, 1L);
+  set(CURLOPT_BUFFERSIZE, static_cast<long>(kBufferStart));
   set(CURLOPT_ERRORBUFFER, t->errbuf);
   set(CURLOPT_HEADERFUNCTION, &on_header);
   set(CURLOPT_HEADERDATA, static_cast<void*>(t));

@@ -65,13 +65,14 @@ ENUMS = {
 
 
 def test_module_lists_the_classes_in_published_order():
-    assert cp.__all__ == [
+    # After the ten functions and ControlPlaneError.
+    assert cp.__all__[11:] == [
         "JsonValue", "AcceleratorSpec", "Attempt", "AttemptState", "AwsCredentials", "Call",
         "CallState", "ComputeSpec", "Execution", "ExecutionArguments", "ExecutionProvider",
         "ExecutionValue", "FunctionCall", "FunctionSource", "FunctionSpec", "GcsCredentials",
         "HardwareSpec", "ImageSpec", "InMemory", "InferenceEndpoint", "InferenceEndpointSpec",
-        "InferenceEndpointStatus", "LocalFilepath", "Principal", "RetryStrategy", "Run",
-        "RunState", "SecretKeyRef", "SerializedExecutionValue", "UvPipInstall", "Workspace",
+        "InferenceEndpointStatus", "LocalFilepath", "QuillbrookClient", "Principal",
+        "RetryStrategy", "Run", "RunState", "SecretKeyRef", "SerializedExecutionValue", "UvPipInstall", "Workspace",
         "WorkspaceSources", "WorkspaceState", "Timestamp"]
 
 

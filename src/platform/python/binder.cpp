@@ -10,8 +10,10 @@ namespace {
 
 std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
 
+std::size_t positional_count(const Params& p) { return p.names.size() - p.keyword_only; }
+
 int too_many_positional(const Params& p, std::size_t given) {
-  const std::size_t n = p.names.size();
+  const std::size_t n = positional_count(p);
   std::string message(p.function);
   if (p.required == n) {
     message +=
@@ -103,7 +105,7 @@ int bind_keyword(Params& p, PyObject* key, PyObject* value, std::span<Ref> out) 
 }
 
 int bind_positional(const Params& p, PyObject* const* args, std::size_t count, std::span<Ref> out) {
-  if (count > p.names.size()) return too_many_positional(p, count);
+  if (count > positional_count(p)) return too_many_positional(p, count);
   for (std::size_t i = 0; i < count; ++i) out[i] = Ref::borrow(args[i]);
   return 0;
 }

@@ -24,6 +24,9 @@ struct Params {
   std::string_view function;                // as messages name it: "Call.__new__()"
   std::span<const std::string_view> names;  // every parameter, positional-or-keyword
   std::size_t required = 0;                 // the first `required` names have no default
+  // The last `keyword_only` names can only be given by keyword (each has a
+  // default), as the parameters after "*" in a Python signature.
+  std::size_t keyword_only = 0;
   // The names as interned strings, made on first use: a call site's keyword
   // names are interned too, so most keywords match by pointer.
   PyOnceCell<std::vector<PyObject*>> interned = {};

@@ -47,6 +47,8 @@ struct ClassDefaults {
   //   std::size_t required; static PyResult<R> construct(std::span<Ref>);
   //                                              -- a constructor of its own
   //   static PyMethodDef* methods();             -- methods taking `self`
+  //   static PyGetSetDef* getset();              -- properties of a class whose
+  //                                                 record is not its surface
 };
 
 template <class R>

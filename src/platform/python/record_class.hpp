@@ -375,9 +375,13 @@ PyObject* create_record_type() {
   if constexpr (C::compare) {
     slots.push_back({Py_tp_richcompare, reinterpret_cast<void*>(&record_richcompare<R>)});
   }
-  if constexpr (C::properties && property_count<R>() > 0) {
-    slots.push_back(
-        {Py_tp_getset, getset_table<R>(std::make_index_sequence<property_count<R>()>{})});
+  if constexpr (C::properties) {
+    if constexpr (property_count<R>() > 0) {
+      slots.push_back(
+          {Py_tp_getset, getset_table<R>(std::make_index_sequence<property_count<R>()>{})});
+    }
+  } else if constexpr (requires { C::getset(); }) {
+    slots.push_back({Py_tp_getset, C::getset()});
   }
   if constexpr (requires { C::methods(); }) {
     slots.push_back({Py_tp_methods, C::methods()});

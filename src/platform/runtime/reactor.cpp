@@ -5,6 +5,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -113,14 +115,13 @@ void Reactor::disarm_timer(std::uint32_t id) {
   }
 }
 
-int Reactor::next_timeout_ms() const {
-  if (pending_ != nullptr) return 0;
-  if (timers_.empty()) return -1;
+std::optional<timespec> Reactor::next_timeout() const {
+  if (pending_ != nullptr) return timespec{0, 0};
+  if (timers_.empty()) return std::nullopt;
   auto wait = timers_.begin()->first - Clock::now();
-  if (wait <= Clock::duration::zero()) return 0;
-  // Round up so that a timer is never polled a little too early in a loop.
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-  return static_cast<int>(std::min<std::int64_t>(ms, 60'000));
+  if (wait <= Clock::duration::zero()) return timespec{0, 0};
+  auto ns = std::min<std::int64_t>(std::chrono::nanoseconds(wait).count(), 60'000'000'000);
+  return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
 void Reactor::run_timers() {
@@ -163,7 +164,11 @@ void Reactor::run() {
 
   std::vector<epoll_event> events(kMaxEventsPerTick);
   for (;;) {
-    int n = ::epoll_wait(epoll_fd_, events.data(), kMaxEventsPerTick, next_timeout_ms());
+    // Timers are kept to the nanosecond: libcurl asks for waits of a
+    // millisecond or less, and rounding them up would stall requests.
+    auto timeout = next_timeout();
+    int n = ::epoll_pwait2(epoll_fd_, events.data(), kMaxEventsPerTick,
+                           timeout ? &*timeout : nullptr, nullptr);
     for (int i = 0; i < n; ++i) {
       std::uint64_t c = events[i].data.u64;
       if (c == kWakeCookie) {

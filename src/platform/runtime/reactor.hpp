@@ -9,10 +9,13 @@
 // most kTasksPerTick tasks before it polls again.
 #pragma once
 
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace qb::rt {
@@ -64,7 +67,7 @@ class Reactor {
   [[noreturn]] void run();
 
  private:
-  int next_timeout_ms() const;
+  std::optional<timespec> next_timeout() const;
   void run_timers();
   void take_incoming() noexcept;
   bool run_tasks();
