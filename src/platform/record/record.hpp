@@ -134,6 +134,11 @@ constexpr void for_each_field(F&& f) {
   std::apply([&](const auto&... d) { (f(d), ...); }, Describe<R>::fields);
 }
 
+// Whether R keeps the unknown fields of its binary form (Describe<R>::unknown,
+// a pointer to its qb::pb::UnknownFields member).
+template <Record R>
+inline constexpr bool has_unknown_v = requires { Describe<R>::unknown; };
+
 template <class D>
 inline constexpr bool is_oneof_v = false;
 template <class R, class V, std::size_t N>
