@@ -8,20 +8,29 @@ numbers, types and presence) compiled at test time.
 - Random records the codec encodes are decoded by the peer without any field
   it does not know (beyond the unknown fields the records carry), encoded
   again by it, and decoded back by the codec to records equal to the originals.
+- Random records written as JSON are read by the peer's JSON mapping into the
+  same values (checked the same way, through the binary form).
 """
 
 import importlib
+import pathlib
 import random
 import shutil
 import subprocess
 import sys
+import warnings
 
 import pytest
+
+with warnings.catch_warnings():
+    # The peer's well-known-type helpers use a deprecated datetime call.
+    warnings.simplefilter("ignore", DeprecationWarning)
+    from google.protobuf import json_format
 
 from conftest import BUILD_DIR
 
 DRIVER = BUILD_DIR / "tests" / "native" / "control_plane_proto" / "cp_wire_driver"
-PROTO_DIR = __import__("pathlib").Path(__file__).parent / "cp_wire"
+PROTO_DIR = pathlib.Path(__file__).parent / "cp_wire"
 TYPES = ["Call", "Execution", "ExecutionValue"]
 ROUNDS = 150
 
@@ -193,3 +202,17 @@ def test_spot_values_seen_by_the_peer(pb2):
     assert msg.name == "c"
     assert msg.HasField("state") and msg.state == pb2.STATE_SNAPSHOTTED
     assert msg.principal.HasField("email_verified") and not msg.principal.email_verified
+
+
+def test_json_written_read_by_the_peer(pb2):
+    cases = [(seed, name) for seed in range(ROUNDS) for name in TYPES]
+    texts = drive([f"{name} json {seed}" for seed, name in cases])
+    lines = []
+    for (seed, name), answer in zip(cases, texts):
+        status, data = answer.split(" ")
+        assert status == "ok"
+        text = bytes.fromhex(data).decode("utf-8")
+        msg = json_format.Parse(text, getattr(pb2, name)())
+        lines.append(f"{name} same_json {seed} {msg.SerializeToString().hex()}")
+    for line, answer in zip(lines, drive(lines)):
+        assert answer == "ok", (line, answer)

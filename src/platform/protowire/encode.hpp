@@ -1,13 +1,13 @@
 // Encoding records in the binary form from their field tables, in two passes.
 //
 // The size pass walks the record in field-number order (which may differ
-// from the table's declaration order),
-// adds up what each written field takes, and for every nested message
-// occurrence reserves a slot of the NestedSizeCache before measuring the
-// message (so slots are in pre-order) and stores its length there. The write
-// pass walks the same way, takes each nested length from the cache and
-// writes into a buffer that the size pass sized exactly. A record's unknown
-// fields follow its known fields.
+// from the table's declaration order), adds up what each written field
+// takes, and for every nested message occurrence reserves a slot of the
+// NestedSizeCache before measuring the message (so slots are in pre-order)
+// and stores its length there. The write pass walks the same way, takes each
+// nested length from the cache and writes into a buffer that the size pass
+// sized exactly. A record's unknown fields follow its known fields. Maps are
+// visited in their own iteration order, the same in both passes.
 //
 // Written when: a field of implicit presence when it differs from its default;
 // an optional field or a nested message whenever present; each element of a
@@ -17,7 +17,7 @@
 //   auto bytes = pb::encode(call);                  // fresh cache, size, refuse >= 2 GiB, write
 //   pb::NestedSizeCache cache;                      // or step by step:
 //   std::uint32_t n = pb::encoded_len(call, cache);
-//   pb::encode_into(call, cache, out);              // appends exactly n bytes
+//   pb::encode_into(call, cache, n, out);           // appends exactly n bytes
 #pragma once
 
 #include <algorithm>

@@ -6,6 +6,9 @@
 //   <Type> sample <seed>       a random record's encoding: "ok <hex>"
 //   <Type> same <seed> <hex>   whether <hex> decodes to that random record:
 //                              "ok" or "err <debug texts>"
+//   <Type> json <seed>         a random record (no unknown fields) in JSON,
+//                              as hex of its UTF-8 text: "ok <hex>"
+//   <Type> same_json <seed> <hex>   as same, for the record of json <seed>
 //
 // <Type> is Call, Execution or ExecutionValue.
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include "control-plane-proto/payloads.hpp"
 #include "control-plane-proto/records.hpp"
 #include "hex.hpp"
+#include "platform/json/record_writer.hpp"
 #include "platform/record/debug_text.hpp"
 #include "random_records.hpp"
 
@@ -31,8 +35,8 @@ std::string hex(std::string_view bytes) {
 }
 
 template <class R>
-R sample(std::uint64_t seed) {
-  wt::RandomFill random(seed, /*unknowns=*/true);
+R sample(std::uint64_t seed, bool unknowns = true) {
+  wt::RandomFill random(seed, unknowns);
   R record{};
   random.fill(record);
   return record;
@@ -49,8 +53,10 @@ std::string answer(const std::string& op, std::istringstream& args) {
   }
   std::uint64_t seed = 0;
   args >> seed;
-  R expected = sample<R>(seed);
+  const bool json_form = op == "json" || op == "same_json";
+  R expected = sample<R>(seed, !json_form);
   if (op == "sample") return "ok " + hex(cp::encode_payload(expected).value());
+  if (op == "json") return "ok " + hex(json::to_json(expected).value());
   std::string input;
   args >> input;
   auto record = cp::decode_payload<R>(wt::unhex(input));

@@ -33,11 +33,11 @@ struct RandomFill {
   bool coin() { return below(2) == 0; }
 
   std::string text() {
-    static constexpr std::string_view pieces[] = {"a", "Z", "0", " ", "\"", "\\", "\n", "\x01",
+    static constexpr std::string_view fragments[] = {"a", "Z", "0", " ", "\"", "\\", "\n", "\x01",
                                                   "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80",
                                                   "/", "\xcc\x81"};
     std::string out;
-    for (std::uint64_t n = below(6); n > 0; --n) out += pieces[below(std::size(pieces))];
+    for (std::uint64_t n = below(6); n > 0; --n) out += fragments[below(std::size(fragments))];
     return out;
   }
 
