@@ -1,0 +1,56 @@
+// The pooled HTTP client: one libcurl multi handle (its connection cache,
+// TLS sessions and HTTP/2 multiplexing) driven by one worker of the module
+// runtime. Handles are cheap copies sharing the pool; the pool closes when
+// the last handle and the last response that uses it are gone.
+//
+// `send` builds the transfer on the calling thread, hands it to the worker
+// and blocks until the response head (or the failure) arrives. Redirects are
+// not followed, `Expect: 100-continue` is never sent, and the certificates of
+// SSL_CERT_FILE and SSL_CERT_DIR are trusted when those are set.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "http/error.hpp"
+#include "http/request.hpp"
+#include "http/response.hpp"
+
+namespace qb::http {
+
+namespace detail {
+struct PoolCore;
+}
+
+// Settings of a pool. The modules use the defaults (no time limits); tests
+// set limits to provoke timeouts.
+struct PoolSettings {
+  // Limit on a whole transfer, body included.
+  std::optional<std::chrono::milliseconds> timeout;
+  std::optional<std::chrono::milliseconds> connect_timeout;
+};
+
+class PooledClient {
+ public:
+  static std::expected<PooledClient, ClientError> create(PoolSettings settings = {});
+
+  RequestBuilder request(std::string_view method, std::string_view url) const {
+    return RequestBuilder(method, url);
+  }
+
+  std::expected<Response, ClientError> send(const Request& request) const;
+
+  std::string debug_text() const;
+
+  // Whether two handles share one pool.
+  bool same_pool(const PooledClient& other) const noexcept { return core_ == other.core_; }
+
+ private:
+  explicit PooledClient(std::shared_ptr<detail::PoolCore> core) : core_(std::move(core)) {}
+  std::shared_ptr<detail::PoolCore> core_;
+};
+
+}  // namespace qb::http

@@ -1,0 +1,123 @@
+// Checking request parts as they are added.
+#include "http/request.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/text/debug_escape.hpp"
+
+namespace qb::http {
+namespace {
+
+bool ascii_iequal(std::string_view a, std::string_view b) noexcept {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// RFC 9110 token characters (methods and header names).
+bool is_token(std::string_view s) noexcept {
+  if (s.empty()) return false;
+  return std::all_of(s.begin(), s.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c)) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(ch) != std::string_view::npos;
+  });
+}
+
+std::expected<url::Url, ClientError> check_url(std::expected<url::Url, url::UrlError> parsed,
+                                               std::string_view input) {
+  if (!parsed) {
+    return std::unexpected(ClientError::builder(
+        "invalid URL " + text::debug_string(input),
+        make_message_error(std::string(parsed.error().text()))));
+  }
+  if (parsed->scheme() != "http" && parsed->scheme() != "https") {
+    return std::unexpected(
+        ClientError::builder("URL scheme is not http or https: " + std::string(parsed->href())));
+  }
+  if (parsed->host().empty()) {
+    return std::unexpected(ClientError::builder("URL has no host: " + std::string(parsed->href())));
+  }
+  return std::move(*parsed);
+}
+
+}  // namespace
+
+const Header* find_header(const Headers& headers, std::string_view name) noexcept {
+  for (const Header& h : headers) {
+    if (ascii_iequal(h.name, name)) return &h;
+  }
+  return nullptr;
+}
+
+bool is_valid_header_value(std::string_view value) noexcept {
+  return std::all_of(value.begin(), value.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return c == '\t' || (c >= 0x20 && c != 0x7F);
+  });
+}
+
+bool is_valid_header_name(std::string_view name) noexcept { return is_token(name); }
+
+bool Request::is_idempotent() const noexcept {
+  return method == "GET" || method == "HEAD" || method == "OPTIONS" || method == "TRACE";
+}
+
+RequestBuilder::RequestBuilder(std::string_view method, std::string_view url) {
+  if (!is_token(method)) {
+    error_ = ClientError::builder("invalid HTTP method " + text::debug_string(method));
+    return;
+  }
+  auto checked = check_url(url::parse_url(url), url);
+  if (!checked) {
+    error_ = std::move(checked).error();
+    return;
+  }
+  request_.emplace(Request{std::string(method), std::move(*checked), {}, nullptr});
+}
+
+RequestBuilder::RequestBuilder(std::string_view method, url::Url url) {
+  if (!is_token(method)) {
+    error_ = ClientError::builder("invalid HTTP method " + text::debug_string(method));
+    return;
+  }
+  std::string href(url.href());
+  auto checked = check_url(std::move(url), href);
+  if (!checked) {
+    error_ = std::move(checked).error();
+    return;
+  }
+  request_.emplace(Request{std::string(method), std::move(*checked), {}, nullptr});
+}
+
+RequestBuilder& RequestBuilder::header(std::string_view name, std::string_view value,
+                                       bool sensitive) {
+  if (error_) return *this;
+  if (!is_valid_header_name(name)) {
+    error_ = ClientError::builder("invalid header name " + text::debug_string(name));
+  } else if (!is_valid_header_value(value)) {
+    error_ = ClientError::invalid_header_value(name);
+  } else {
+    request_->headers.push_back(Header{std::string(name), std::string(value), sensitive});
+  }
+  if (error_) request_.reset();
+  return *this;
+}
+
+RequestBuilder& RequestBuilder::body(std::string bytes) {
+  return body(std::make_shared<const std::string>(std::move(bytes)));
+}
+
+RequestBuilder& RequestBuilder::body(std::shared_ptr<const std::string> bytes) {
+  if (!error_) request_->body = std::move(bytes);
+  return *this;
+}
+
+std::expected<Request, ClientError> RequestBuilder::build() && {
+  if (error_) return std::unexpected(std::move(*error_));
+  return std::move(*request_);
+}
+
+}  // namespace qb::http

@@ -1,0 +1,91 @@
+// The module runtime: a fixed set of worker threads (reactors) that drive the
+// I/O of every connection pool used under it. Each client module creates one
+// on first need, in a process-wide once-cell, and never shuts it down.
+//
+// A calling thread does its own work (signing, the retry loop, decoding) and
+// blocks on the transfers it hands to a worker; `block_on` marks the runtime
+// as the thread's current one for the duration, so that a connection pool
+// used for the first time binds to that runtime. Code that runs outside any
+// runtime (native tools, tests) uses `ModuleRuntime::fallback()`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/runtime/reactor.hpp"
+
+namespace qb::rt {
+
+// Why a runtime could not be built. `Io`: the operating system refused
+// threads or descriptors (the call may succeed later). `Config`: the worker
+// count variable is malformed (a fatal error of the program).
+struct RuntimeError {
+  enum class Kind : std::uint8_t { Io, Config };
+  Kind kind;
+  std::string message;
+};
+
+// The environment variable that sets the worker count; unset, the runtime
+// starts one worker per processor available to the process.
+inline constexpr const char* kWorkerThreadsVariable = "QUILLBROOK_WORKER_THREADS";
+
+struct RuntimeSettings {
+  // 0: from the environment variable, else the available processors.
+  std::size_t worker_threads = 0;
+};
+
+class ModuleRuntime {
+ public:
+  static std::expected<std::shared_ptr<ModuleRuntime>, RuntimeError> create(
+      RuntimeSettings settings = {});
+
+  // The process's own runtime for code that runs under no module runtime,
+  // created on first use.
+  static ModuleRuntime& fallback();
+
+  // The runtime of the innermost `block_on` on this thread, or null.
+  static ModuleRuntime* current() noexcept;
+
+  ModuleRuntime(const ModuleRuntime&) = delete;
+  ModuleRuntime& operator=(const ModuleRuntime&) = delete;
+
+  std::size_t worker_count() const noexcept { return reactors_.size(); }
+  // Spreads new connection pools over the workers, one after the other.
+  Reactor& pick_reactor() noexcept;
+
+  // Runs `fn` on the calling thread with this runtime current.
+  template <class F>
+  decltype(auto) block_on(F&& fn) {
+    Scope scope(this);
+    return std::forward<F>(fn)();
+  }
+
+ private:
+  class Scope {
+   public:
+    explicit Scope(ModuleRuntime* runtime) noexcept;
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    ModuleRuntime* previous_;
+  };
+
+  ModuleRuntime() = default;
+
+  // Reactors live as long as their threads, that is, for the whole process.
+  std::vector<Reactor*> reactors_;
+  std::atomic<std::size_t> next_{0};
+};
+
+// The worker count that `create` would use: the variable when set (a
+// positive decimal number), else the available processors.
+std::expected<std::size_t, RuntimeError> default_worker_threads();
+
+}  // namespace qb::rt

@@ -1,0 +1,164 @@
+// Requests as the server sees them: the bearer signer's header, refused
+// header values, the request line and body, and connection sharing between
+// copies of a client.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "http/client.hpp"
+#include "peer_process.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using namespace qb;
+using test::ScriptedServer;
+
+class SendTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new ScriptedServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override { server_->clear(); }
+
+  static ScriptedServer* server_;
+};
+
+ScriptedServer* SendTest::server_ = nullptr;
+
+http::HttpClient bearer_client(std::string token) {
+  return test::make_test_client(
+      {.signer = std::make_shared<http::BearerTokenSigner>(std::move(token))});
+}
+
+TEST_F(SendTest, BearerTokenIsSentExactly) {
+  struct Case {
+    std::string token;
+    std::string header;
+  };
+  const Case cases[] = {
+      {"abc", "Bearer abc"},
+      {"", "Bearer "},
+      {"a\tb", "Bearer a\tb"},
+      {"caf\xc3\xa9\x80", "Bearer caf\xc3\xa9\x80"},
+  };
+  for (const Case& c : cases) {
+    auto client = bearer_client(c.token);
+    auto response = client.execute(client.request("GET", server_->url("/t")));
+    ASSERT_TRUE(response) << response.error().text();
+    EXPECT_EQ(response->status, 200);
+  }
+  auto requests = server_->requests();
+  ASSERT_EQ(requests.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(requests[i].header_values("Authorization"),
+              std::vector<std::string>{cases[i].header});
+  }
+}
+
+TEST_F(SendTest, ForbiddenTokenBytesAreRefusedAndNothingIsSent) {
+  int before = server_->connections();
+  const std::string tokens[] = {"abc\n", "a\rb", std::string("a\0b", 3), "a\x7f"};
+  for (const std::string& token : tokens) {
+    auto client = bearer_client(token);
+    auto response = client.execute(client.request("POST", server_->url("/t")).body("x"));
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind(), http::HttpError::Kind::InvalidHeader);
+    EXPECT_EQ(response.error().text(),
+              "Invalid HTTP header value: builder error: invalid value for header Authorization");
+    // The token never shows in texts meant for people.
+    EXPECT_EQ(response.error().debug_text().find(token), std::string::npos);
+
+    auto unmapped = client.execute_unmapped(client.request("GET", server_->url("/t")));
+    ASSERT_FALSE(unmapped);
+    EXPECT_EQ(unmapped.error().kind(), http::UnmappedSendError::Kind::Signer);
+  }
+  EXPECT_EQ(server_->requests().size(), 0u);
+  EXPECT_EQ(server_->connections(), before);
+}
+
+TEST_F(SendTest, BearerAppendsAfterAnExistingAuthorization) {
+  auto client = bearer_client("tok");
+  auto response = client.execute(
+      client.request("GET", server_->url("/t")).header("Authorization", "Basic eA=="));
+  ASSERT_TRUE(response);
+  auto requests = server_->requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header_values("Authorization"),
+            (std::vector<std::string>{"Basic eA==", "Bearer tok"}));
+}
+
+TEST_F(SendTest, RequestLineHeadersAndBodyArriveAsBuilt) {
+  auto client = test::make_test_client();
+  auto response = client.execute(client.request("PATCH", server_->url("/a/b?x=1&y=%20"))
+                                     .header("Content-Type", "application/json")
+                                     .header("X-Two", "1")
+                                     .header("X-Two", "2")
+                                     .body(std::string("{\"k\":\0}", 7)));
+  ASSERT_TRUE(response) << response.error().text();
+  auto post = client.execute(client.request("POST", server_->url("/p")).body(std::string(300000, 'z')));
+  ASSERT_TRUE(post) << post.error().text();
+  auto requests = server_->requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "PATCH");
+  EXPECT_EQ(requests[0].path, "/a/b?x=1&y=%20");
+  EXPECT_EQ(requests[0].body, std::string("{\"k\":\0}", 7));
+  EXPECT_EQ(requests[0].header_values("X-Two"), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(requests[0].header_values("Content-Type"),
+            std::vector<std::string>{"application/json"});
+  EXPECT_TRUE(requests[0].header_values("Authorization").empty());
+  // A large body goes out at once: no Expect: 100-continue, no invented type.
+  EXPECT_EQ(requests[1].body.size(), 300000u);
+  EXPECT_TRUE(requests[1].header_values("Expect").empty());
+  EXPECT_TRUE(requests[1].header_values("Content-Type").empty());
+}
+
+TEST_F(SendTest, ResponseHeadAndBodyAreHandedBack) {
+  server_->script(R"([{"status": 201, "headers": [["X-A", "1"], ["X-A", "2"]], "body": "hello"}])");
+  auto client = test::make_test_client();
+  auto response = client.execute(client.request("GET", server_->url("/r")));
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 201);
+  EXPECT_EQ(response->version, "HTTP/1.1");
+  int count = 0;
+  for (auto& h : response->headers) count += h.name == "X-A";
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(response->body.read_all().value(), "hello");
+}
+
+TEST_F(SendTest, CopiesShareOneConnectionAndTwoClientsUseTwo) {
+  int before = server_->connections();
+  auto first = test::make_test_client();
+  auto copy = first;
+  for (int i = 0; i < 3; ++i) {
+    for (auto* c : {&first, &copy}) {
+      auto r = c->execute(c->request("GET", server_->url("/c")));
+      ASSERT_TRUE(r);
+      ASSERT_TRUE(r->body.read_all());
+    }
+  }
+  // Copies used from two threads at once still share the pool.
+  std::thread a([&] { ASSERT_TRUE(first.execute(first.request("GET", server_->url("/c")))); });
+  a.join();
+  EXPECT_EQ(server_->connections(), before + 1);
+
+  auto second = test::make_test_client();
+  auto r = second.execute(second.request("GET", server_->url("/c")));
+  ASSERT_TRUE(r);
+  ASSERT_TRUE(r->body.read_all());
+  EXPECT_EQ(server_->connections(), before + 2);
+}
+
+TEST_F(SendTest, UnsendableUrlsAreRefused) {
+  auto client = test::make_test_client();
+  for (const char* url : {"file:///etc/passwd", "not a url", "ftp://127.0.0.1/x"}) {
+    auto response = client.execute(client.request("GET", url));
+    ASSERT_FALSE(response) << url;
+    EXPECT_EQ(response.error().kind(), http::HttpError::Kind::InvalidRequest) << url;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+"""A scripted HTTP/1.1 server for client tests: it records every request and
+answers with canned replies, in order; nothing else.
+
+Run: python3 scripted_http_server.py
+It binds 127.0.0.1 on an ephemeral port and prints {"port": N} on stdout.
+It is then driven by JSON lines on stdin, each answered by one JSON line:
+
+  {"cmd": "script", "replies": [REPLY, ...]}   queue replies (FIFO)
+  {"cmd": "default", "reply": REPLY}           reply once the queue is empty
+  {"cmd": "requests"}                          -> {"requests": [REQUEST, ...]}
+  {"cmd": "connections"}                       -> {"connections": N} (accepted so far)
+  {"cmd": "clear"}                             forget requests and queued replies
+  {"cmd": "quit"}                              stop (also on end of input)
+
+REPLY: {"status": 200, "headers": [[name, value], ...], "body": "text",
+        "body_b64": "...", "repeat": N, "delay": seconds, "times": N,
+        "fault": "reset" | "close" | "reset_after_head"}
+  "repeat" sends the body N times over (large bodies); "times" repeats a reply N times; "delay" waits before replying (bounded by
+  the test); "fault" resets or closes the connection instead of replying
+  ("reset_after_head" sends the head and part of the body, then resets).
+REQUEST: {"method", "path" (with query), "headers": [[name, value], ...]
+          (bytes as latin-1), "body_b64", "connection": N}
+"""
+
+import asyncio
+import base64
+import json
+import socket
+import struct
+import sys
+import threading
+
+from aiohttp import web
+
+DEFAULT_REPLY = {"status": 200, "body": "ok"}
+MAX_DELAY = 30.0
+
+
+class Script:
+    def __init__(self):
+        self.replies = []
+        self.default = dict(DEFAULT_REPLY)
+        self.requests = []
+        self.connections = 0
+
+    def next_reply(self):
+        if not self.replies:
+            return self.default
+        reply = self.replies[0]
+        times = reply.get("times", 1)
+        if times <= 1:
+            self.replies.pop(0)
+        else:
+            reply["times"] = times - 1
+        return reply
+
+
+def reset(transport):
+    sock = transport.get_extra_info("socket")
+    if sock is not None:
+        # Linger with a zero timeout: close() sends RST instead of FIN.
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    transport.abort()
+
+
+def make_app(script):
+    async def handle(request):
+        body = await request.read()
+        peer = request.transport.get_extra_info("peername")
+        script.requests.append({
+            "method": request.method,
+            "path": request.path_qs,
+            "headers": [[k.decode("latin-1"), v.decode("latin-1")] for k, v in request.raw_headers],
+            "body_b64": base64.b64encode(body).decode(),
+            "connection": peer[1] if peer else 0,
+        })
+        reply = dict(script.next_reply())
+        if reply.get("delay"):
+            await asyncio.sleep(min(float(reply["delay"]), MAX_DELAY))
+        fault = reply.get("fault")
+        if fault in ("reset", "close"):
+            if fault == "reset":
+                reset(request.transport)
+            else:
+                request.transport.close()
+            raise asyncio.CancelledError()
+        if "body_b64" in reply:
+            payload = base64.b64decode(reply["body_b64"])
+        else:
+            payload = reply.get("body", "").encode()
+        response = web.StreamResponse(status=reply.get("status", 200))
+        for name, value in reply.get("headers", []):
+            response.headers.add(name, value)
+        if fault == "reset_after_head":
+            response.content_length = len(payload) + 1000
+            await response.prepare(request)
+            await response.write(payload)
+            await asyncio.sleep(0.05)
+            reset(request.transport)
+            raise asyncio.CancelledError()
+        repeat = int(reply.get("repeat", 1))
+        response.content_length = len(payload) * repeat
+        await response.prepare(request)
+        try:
+            for _ in range(repeat):
+                await response.write(payload)
+            await response.write_eof()
+        except ConnectionError:
+            # The client went away mid-body (tests that abandon a download).
+            raise asyncio.CancelledError()
+        return response
+
+    app = web.Application(client_max_size=1 << 30)
+    app.router.add_route("*", "/{tail:.*}", handle)
+    return app
+
+
+def serve_commands(loop, script, stop):
+    def run(cmd):
+        kind = cmd.get("cmd")
+        if kind == "script":
+            script.replies.extend(dict(r) for r in cmd["replies"])
+        elif kind == "default":
+            script.default = dict(cmd["reply"])
+        elif kind == "requests":
+            return {"requests": list(script.requests)}
+        elif kind == "connections":
+            return {"connections": script.connections}
+        elif kind == "clear":
+            script.requests.clear()
+            script.replies.clear()
+            script.default = dict(DEFAULT_REPLY)
+        elif kind == "quit":
+            loop.call_soon_threadsafe(stop.set)
+        return {"ok": True}
+
+    async def call(cmd):
+        return run(cmd)
+
+    for line in sys.stdin:
+        if not line.strip():
+            continue
+        answer = asyncio.run_coroutine_threadsafe(call(json.loads(line)), loop).result(timeout=30)
+        sys.stdout.write(json.dumps(answer) + "\n")
+        sys.stdout.flush()
+        if answer.get("ok") and json.loads(line).get("cmd") == "quit":
+            return
+    loop.call_soon_threadsafe(stop.set)
+
+
+async def main():
+    script = Script()
+    runner = web.AppRunner(make_app(script), access_log=None, handle_signals=False)
+    await runner.setup()
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sock.bind(("127.0.0.1", 0))
+
+    loop = asyncio.get_running_loop()
+
+    def counting_factory():
+        script.connections += 1
+        return runner.server()
+
+    server = await loop.create_server(counting_factory, sock=sock)
+    print(json.dumps({"port": sock.getsockname()[1]}), flush=True)
+    stop = asyncio.Event()
+    threading.Thread(target=serve_commands, args=(loop, script, stop), daemon=True).start()
+    await stop.wait()
+    server.close()
+    await runner.cleanup()
+
+
+if __name__ == "__main__":
+    asyncio.run(main())
