@@ -1,4 +1,6 @@
 // The constructor shared by both client classes.
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 
@@ -10,6 +12,15 @@
 #include "platform/url/url.hpp"
 
 namespace qb::py::fsmod {
+namespace {
+
+std::expected<fs::FilesServiceConnectClient, http::ClientError> connect_client(
+    const url::Url& base, const std::optional<std::string>& token) {
+  return token ? fs::new_files_service_connect_client_with_token(base, *token)
+               : fs::new_files_service_connect_client(base);
+}
+
+}  // namespace
 
 PyResult<ClientValue> build_client(std::span<Ref> bound) {
   auto base_url = Conv<std::string>::from_py(bound[0].get(), kDefaultStyle);
@@ -36,14 +47,17 @@ PyResult<ClientValue> build_client(std::span<Ref> bound) {
     raise_client_error(*refused);
     return kPyErr;
   }
-  auto client = token ? fs::new_files_service_connect_client_with_token(std::move(base),
-                                                                         std::move(*token))
-                      : fs::new_files_service_connect_client(std::move(base));
+  auto client = connect_client(base, token);
   if (!client) {
     raise_file_service_error(client.error().text());
     return kPyErr;
   }
-  return ClientValue{std::move(*client)};
+  return ClientValue{std::move(*client), std::move(base), std::move(token), getpid()};
+}
+
+std::expected<fs::FilesServiceConnectClient, http::ClientError> ClientValue::for_call() const {
+  if (pid == getpid()) return fs::clone_files_service_connect_client(client);
+  return connect_client(base, token);
 }
 
 }  // namespace qb::py::fsmod

@@ -234,13 +234,17 @@ PyObject* call_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     if (!held) return nullptr;
     typename R::Input input{};
     if (convert_arguments<R>(input, bound, indices) < 0) return nullptr;
-    fs::FilesServiceConnectClient client = fs::clone_files_service_connect_client(held->client);
+    auto client = held->for_call();
+    if (!client) {
+      raise_file_service_error(client.error().text());
+      return nullptr;
+    }
     auto runtime = module_runtime();
     if (!runtime) return nullptr;
     auto result = [&] {
       Detached detached;
       return (*runtime)->block_on(
-          [&] { return run_call<typename R::Input>(client, R::method, std::move(input)); });
+          [&] { return run_call<typename R::Input>(*client, R::method, std::move(input)); });
     }();
     if (!result) {
       raise_client_error(std::move(result).error());

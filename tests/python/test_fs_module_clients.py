@@ -10,6 +10,7 @@ import json
 import os
 import pathlib
 import subprocess
+import textwrap
 import threading
 import time
 
@@ -17,6 +18,8 @@ import pytest
 from google.protobuf import descriptor_pb2, descriptor_pool, message_factory
 
 import quillbrook_sdk.quillbrook_client_py as umbrella
+
+from conftest import run_python
 
 fsm = umbrella.file_service_client_py
 ROOT = pathlib.Path(__file__).parents[2]
@@ -350,3 +353,25 @@ def test_threads_overlap_on_one_client(peer, clients):
     assert sorted(results) == sorted(f"p{i}" for i in range(8))
     # Eight 400 ms calls in series would take 3.2 s.
     assert time.monotonic() - start < 2.0
+
+
+def test_a_forked_child_uses_its_own_connections(peer):
+    code = textwrap.dedent(f"""
+        import os, warnings
+        warnings.simplefilter("ignore", DeprecationWarning)
+        from quillbrook_sdk import quillbrook_client_py as u
+        m = u.file_service_client_py
+        client = m.FileServiceClient({peer.base!r})
+        assert client.get_directory_metadata("parent").path == "parent"
+        pid = os.fork()
+        if pid == 0:
+            ok = client.get_directory_metadata("child").path == "child"
+            os._exit(0 if ok else 1)
+        _, status = os.waitpid(pid, 0)
+        assert os.waitstatus_to_exitcode(status) == 0
+        assert client.get_directory_metadata("again").path == "again"
+        print("ok")
+    """)
+    done = run_python(code)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "ok\n"
