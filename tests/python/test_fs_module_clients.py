@@ -375,3 +375,23 @@ def test_a_forked_child_uses_its_own_connections(peer):
     done = run_python(code)
     assert done.returncode == 0, done.stderr
     assert done.stdout == "ok\n"
+
+
+def test_runtime_creation_failure_is_retried(peer):
+    code = textwrap.dedent(f"""
+        import os
+        os.environ["QUILLBROOK_WORKER_THREADS"] = "many"
+        from quillbrook_sdk import quillbrook_client_py as u
+        m = u.file_service_client_py
+        client = m.FilesServiceClient({peer.base!r})
+        try:
+            client.delete_file(m.DeleteFileRequest("a"))
+        except RuntimeError as e:
+            assert not isinstance(e, m.FileServiceError)
+            print("first:", type(e).__name__)
+        os.environ["QUILLBROOK_WORKER_THREADS"] = "2"
+        print(client.delete_file(m.DeleteFileRequest("a")))
+    """)
+    done = run_python(code)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "first: RuntimeError\nNone\n"
