@@ -5,24 +5,23 @@
 #pragma once
 
 #include <Python.h>
-
 #include <sys/types.h>
 
 #include <array>
 #include <expected>
 #include <optional>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
 
 #include "file-service-client/client.hpp"
 #include "http/error.hpp"
-#include "platform/url/url.hpp"
 #include "platform/python/class_traits.hpp"
 #include "platform/python/once.hpp"
 #include "platform/python/ref.hpp"
 #include "platform/record/record.hpp"
+#include "platform/url/url.hpp"
 
 namespace qb::py::fsmod {
 

@@ -18,7 +18,8 @@ namespace qb::py::fsmod {
 PyObject* file_service_error_type();
 
 // Python: an exception is already set (the runtime could not be created).
-using FileServiceClientError = std::variant<fs::ConnectCallError, url::UrlError, UriErrorKind, PyErrSet>;
+using FileServiceClientError =
+    std::variant<fs::ConnectCallError, url::UrlError, UriErrorKind, PyErrSet>;
 
 // Sets FileServiceError with `message`.
 void raise_file_service_error(std::string_view message);

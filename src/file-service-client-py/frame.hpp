@@ -43,7 +43,7 @@ namespace qb::py::fsmod {
 template <class Req, class M>
 struct FieldParam {
   std::string_view name;
-  M Req::* member;
+  M Req::*member;
   std::string_view fallback = {};
 
   int apply(Req& request, PyObject* given) const {
@@ -55,7 +55,7 @@ struct FieldParam {
 };
 
 template <class Req, class M>
-constexpr FieldParam<Req, M> param(std::string_view name, M Req::* member,
+constexpr FieldParam<Req, M> param(std::string_view name, M Req::*member,
                                    std::string_view fallback = {}) {
   return {name, member, fallback};
 }
@@ -159,7 +159,10 @@ PyObject* finish_result(Out&& out) {
     Py_RETURN_NONE;
   } else if constexpr (kFinish == Finish::JoinChunks) {
     return joined_chunks(out);
-  } else if constexpr (requires { out.size(); out.begin(); }) {
+  } else if constexpr (requires {
+                         out.size();
+                         out.begin();
+                       }) {
     return objects_from(std::move(out));
   } else {
     return into_py<Out>(std::move(out));

@@ -25,17 +25,16 @@ namespace qb::py {
 template <>
 PyMethodDef* FileServiceClientClass<fsmod::MessageClient>::methods() {
   using namespace fsmod;
-  return method_table<MessageClient,
-                      Row<"upload_file", m::UploadFile, std::vector<fs::UploadFileRequest>,
-                          kRequests>,
-                      MessageRow<"download_file", m::DownloadFile>,
-                      MessageRow<"delete_file", m::DeleteFile>,
-                      MessageRow<"get_file_metadata", m::GetFileMetadata>,
-                      MessageRow<"create_directory", m::CreateDirectory>,
-                      MessageRow<"delete_directory", m::DeleteDirectory>,
-                      MessageRow<"list_directory_contents", m::ListDirectoryContents>,
-                      MessageRow<"list_directory_stream", m::ListDirectoryStream>,
-                      MessageRow<"get_directory_metadata", m::GetDirectoryMetadata>>();
+  return method_table<
+      MessageClient,
+      Row<"upload_file", m::UploadFile, std::vector<fs::UploadFileRequest>, kRequests>,
+      MessageRow<"download_file", m::DownloadFile>, MessageRow<"delete_file", m::DeleteFile>,
+      MessageRow<"get_file_metadata", m::GetFileMetadata>,
+      MessageRow<"create_directory", m::CreateDirectory>,
+      MessageRow<"delete_directory", m::DeleteDirectory>,
+      MessageRow<"list_directory_contents", m::ListDirectoryContents>,
+      MessageRow<"list_directory_stream", m::ListDirectoryStream>,
+      MessageRow<"get_directory_metadata", m::GetDirectoryMetadata>>();
 }
 
 }  // namespace qb::py

@@ -23,13 +23,13 @@ int add_error(PyObject* module) {
 
 int add_members(PyObject* module) {
   if (add_error(module) < 0) return -1;
-  return qb::py::add_classes<
-      fs::CreateDirectoryRequest, fs::DeleteDirectoryRequest, fs::DeleteFileRequest,
-      fs::DirectoryEntry, fs::DirectoryMetadata, fs::DownloadFileRequest, fs::DownloadFileResponse,
-      fs::FileMetadata, FieldClient, MessageClient, fs::GetDirectoryMetadataRequest,
-      fs::GetFileMetadataRequest, fs::ListDirectoryContentsRequest,
-      fs::ListDirectoryContentsResponse, fs::ListDirectoryStreamRequest, fs::UploadFileRequest,
-      fs::UploadFileResponse>(module);
+  return qb::py::add_classes<fs::CreateDirectoryRequest, fs::DeleteDirectoryRequest,
+                             fs::DeleteFileRequest, fs::DirectoryEntry, fs::DirectoryMetadata,
+                             fs::DownloadFileRequest, fs::DownloadFileResponse, fs::FileMetadata,
+                             FieldClient, MessageClient, fs::GetDirectoryMetadataRequest,
+                             fs::GetFileMetadataRequest, fs::ListDirectoryContentsRequest,
+                             fs::ListDirectoryContentsResponse, fs::ListDirectoryStreamRequest,
+                             fs::UploadFileRequest, fs::UploadFileResponse>(module);
 }
 
 }  // namespace
@@ -38,4 +38,6 @@ namespace qb::py {
 QB_MODULE_DEFINITION(file_service_client_py_definition, "file_service_client_py", "", add_members);
 }  // namespace qb::py
 
-PyMODINIT_FUNC PyInit_file_service_client_py() { return PyModuleDef_Init(&qb::py::file_service_client_py_definition.def); }
+PyMODINIT_FUNC PyInit_file_service_client_py() {
+  return PyModuleDef_Init(&qb::py::file_service_client_py_definition.def);
+}

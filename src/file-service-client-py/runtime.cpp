@@ -26,9 +26,8 @@ std::mutex creating;
 
 // A fork taken while another thread held the lock would leave the child's
 // copy locked forever; the child starts with a fresh one.
-[[maybe_unused]] const int reset_in_child = pthread_atfork(nullptr, nullptr, [] {
-  new (&creating) std::mutex;
-});
+[[maybe_unused]] const int reset_in_child =
+    pthread_atfork(nullptr, nullptr, [] { new (&creating) std::mutex; });
 
 rt::ModuleRuntime* ready_for(pid_t pid) {
   Slot* slot = ready.load(std::memory_order_acquire);

@@ -99,7 +99,8 @@ std::optional<UriErrorKind> check_uri(std::string_view text) noexcept {
     if (!is_uri_char(c)) return UriErrorKind::InvalidUriChar;
   }
   std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos || text.substr(0, colon).find_first_of("/?#") != std::string_view::npos) {
+  if (colon == std::string_view::npos ||
+      text.substr(0, colon).find_first_of("/?#") != std::string_view::npos) {
     return UriErrorKind::SchemeMissing;
   }
   if (auto bad = check_scheme(text.substr(0, colon))) return bad;
