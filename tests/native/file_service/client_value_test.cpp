@@ -101,9 +101,9 @@ std::string collect(std::vector<std::string> frames) {
   std::size_t next = 0;
   auto out = collect_envelopes<DownloadFileResponse>(
       std::nullopt, EffectiveCallOptions{},
-      [&]() -> std::expected<std::optional<std::string>, std::string> {
+      [&]() -> std::expected<std::optional<std::string_view>, std::string> {
         if (next == frames.size()) return std::nullopt;
-        return std::move(frames[next++]);
+        return std::string_view(frames[next++]);
       });
   return out ? "ok " + std::to_string(out->size()) : out.error().text();
 }
@@ -135,6 +135,21 @@ TEST(FsStreamReader, ReceiveBufferBound) {
   EXPECT_EQ(collect({header.substr(0, 3), header.substr(3)}),
             "resource_exhausted: message size 4194305 exceeds limit 4194304");
   EXPECT_EQ(collect({}), "internal: Connect streaming response ended without END_STREAM envelope");
+}
+
+// The transport hands over whatever has arrived (several MiB when the reader
+// is slower than the network): a well-formed stream of largest messages
+// must still be read, however the bytes are grouped.
+TEST(FsStreamReader, TransportChunksOfAnySize) {
+  const std::string max_payload = "\x0a" + std::string("\xfb\xff\xff\x01", 4) +
+                                  std::string(4'194'299, 'x');
+  const std::string body = env(max_payload) + env(max_payload) + env(max_payload) +
+                           env("{}", kFlagEndStream);
+  FilesResponseStream<DownloadFileResponse> stream;
+  stream.body = http::Body::from_bytes(body);  // one chunk of 12 MiB
+  auto items = collect_server_stream(std::move(stream));
+  ASSERT_TRUE(items) << items.error().text();
+  EXPECT_EQ(items->size(), 3u);
 }
 
 TEST(FsStreamReader, ClientStreamBodyParser) {

@@ -141,9 +141,9 @@ TEST(FsFuzz, EnvelopeReaders) {
     std::size_t next = 0;
     auto items = collect_envelopes<DownloadFileResponse>(
         encoding, EffectiveCallOptions{},
-        [&]() -> std::expected<std::optional<std::string>, std::string> {
+        [&]() -> std::expected<std::optional<std::string_view>, std::string> {
           if (next == frames.size()) return std::nullopt;
-          return frames[next++];
+          return std::string_view(frames[next++]);
         });
     if (!items) {
       ASSERT_TRUE(known_stream_error(items.error().text()) ||
