@@ -158,8 +158,9 @@ std::expected<FilesResponseStream<Item>, ConnectCallError> open_server_stream(
   return out;
 }
 
-// Reads chunks from `next()` (a chunk, nothing at the end, or a read
-// failure's text) to the END_STREAM envelope; every item or nothing.
+// Reads frames from `next()` (a frame, nothing at the end, or a read
+// failure's text; a frame stays valid until the next call) to the END_STREAM
+// envelope; every item or nothing.
 template <class Item, class Next>
 std::expected<std::vector<Item>, ConnectCallError> collect_envelopes(
     const std::optional<std::string>& encoding, const EffectiveCallOptions& options, Next&& next) {
@@ -172,27 +173,45 @@ std::expected<std::vector<Item>, ConnectCallError> collect_envelopes(
     return {};
   };
   for (;;) {
-    std::expected<std::optional<std::string>, std::string> chunk = next();
-    if (!chunk) {
+    std::expected<std::optional<std::string_view>, std::string> frame = next();
+    if (!frame) {
       return std::unexpected(
-          ConnectCallError(ConnectCode::Internal, "failed to read response body: " + chunk.error()));
+          ConnectCallError(ConnectCode::Internal, "failed to read response body: " + frame.error()));
     }
-    if (!*chunk) return std::unexpected(reader.ended_early());
-    auto done = reader.feed(**chunk, sink);
+    if (!*frame) return std::unexpected(reader.ended_early());
+    auto done = reader.feed(**frame, sink);
     if (!done) return std::unexpected(std::move(done).error());
     if (*done) return items;
   }
 }
 
+// The largest frame handed to the stream reader. The transport hands over
+// whatever has arrived, up to several MiB at once; read in pieces this size,
+// a held partial envelope (at most the max message size plus its header)
+// and the next piece always fit the reader's bound, so a well-formed stream
+// never fails it, whatever the timing of the network.
+inline constexpr std::size_t kStreamFrame = 65'536;
+static_assert(kDefaultMaxMessageSize + kEnvelopeHeader - 1 + kStreamFrame <=
+              kDefaultMaxMessageSize + kEnvelopeSlack);
+
 template <class Item>
 std::expected<std::vector<Item>, ConnectCallError> collect_server_stream(
     FilesResponseStream<Item> stream) {
+  std::string chunk;
+  std::size_t at = 0;
   return collect_envelopes<Item>(
       stream.encoding, stream.options,
-      [&]() -> std::expected<std::optional<std::string>, std::string> {
-        auto chunk = stream.body.next_chunk();
-        if (!chunk) return std::unexpected(chunk.error().text());
-        return std::move(*chunk);
+      [&]() -> std::expected<std::optional<std::string_view>, std::string> {
+        if (at == chunk.size()) {
+          auto next = stream.body.next_chunk();
+          if (!next) return std::unexpected(next.error().text());
+          if (!*next) return std::nullopt;
+          chunk = std::move(**next);
+          at = 0;
+        }
+        std::string_view frame = std::string_view(chunk).substr(at, kStreamFrame);
+        at += frame.size();
+        return frame;
       });
 }
 

@@ -89,6 +89,36 @@ void NodePeer::clear() {
   process_->read_line();
 }
 
+RawPeer::RawPeer() : process_({"python3.14", test::source_dir() + "/tests/peers/fs_raw_peer.py"}) {
+  auto line = process_.read_line();
+  if (!line) throw std::runtime_error("the raw peer did not start");
+  auto tree = json::parse(*line).value();
+  port_ = static_cast<std::uint16_t>(std::get<json::Number>(member(tree, "port").value).u);
+}
+
+std::string RawPeer::command(const std::string& line) {
+  process_.write_line(line);
+  auto answer = process_.read_line();
+  if (!answer) throw std::runtime_error("the raw peer stopped");
+  return *answer;
+}
+
+void RawPeer::script(const std::vector<std::string>& pieces) {
+  std::string line = R"({"cmd": "script", "pieces": [)";
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i != 0) line += ", ";
+    line += "\"" + text::base64_encode(pieces[i]) + "\"";
+  }
+  command(line + "]}");
+}
+
+std::size_t RawPeer::request_count() {
+  auto tree = json::parse(command(R"({"cmd": "requests"})")).value();
+  return std::get<Tree::Array>(member(tree, "requests").value).size();
+}
+
+void RawPeer::clear() { command(R"({"cmd": "clear"})"); }
+
 fs::FilesServiceConnectClient make_client(std::string_view base_url, const std::string& ca_file,
                                           std::optional<std::string> token) {
   if (!ca_file.empty()) ::setenv("SSL_CERT_FILE", ca_file.c_str(), 1);

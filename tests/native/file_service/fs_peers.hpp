@@ -45,6 +45,22 @@ class NodePeer {
   std::unique_ptr<test::ChildProcess> process_;
 };
 
+// tests/peers/fs_raw_peer.py: answers each request with exact bytes.
+class RawPeer {
+ public:
+  RawPeer();
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // Queues one reply, written in these pieces.
+  void script(const std::vector<std::string>& pieces);
+  std::size_t request_count();
+  void clear();
+
+ private:
+  std::string command(const std::string& line);
+  test::ChildProcess process_;
+  std::uint16_t port_ = 0;
+};
+
 // Installs the peer's packages (once per build) and returns their folder.
 std::string install_node_peer();
 

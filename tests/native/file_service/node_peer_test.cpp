@@ -241,6 +241,56 @@ TEST_P(NodePeerTest, OversizedMessageIsRefusedBeforeSending) {
   EXPECT_TRUE(unary_call(c, methods::GetFileMetadata, {.path = "ab"}, tiny));  // 4 bytes pass
 }
 
+// The Node libraries' own client makes the same calls: the peer sees the
+// same bodies and content types from both clients, and both read the same.
+TEST_P(NodePeerTest, ReferenceClientSendsWhatWeSend) {
+  test::ChildProcess reference({"node", peer_->install_dir() + "/client.mjs",
+                                peer_->install_dir() + "/files.binpb", peer_->base(h2()),
+                                h2() ? "2" : "1.1", h2() ? peer_->ca_file() : "-", "check"});
+  auto line = reference.read_line();
+  ASSERT_TRUE(line);
+  EXPECT_NE(line->find(R"("etag":"etag-f-sha")"), std::string::npos) << *line;
+  EXPECT_NE(line->find(R"("downloadFile":[{"chunk":[0,1,2]},{"chunk":[7,8,9]}])"), std::string::npos);
+  EXPECT_NE(line->find(R"("streamError":{"code":7,"message":"no"})"), std::string::npos);
+  auto theirs = peer_->requests();
+  peer_->clear();
+
+  auto c = client();
+  ASSERT_TRUE(call_files_delete_file(c, {.path = "a"}));
+  ASSERT_TRUE(call_files_delete_directory(c, {.path = "a"}));
+  ASSERT_TRUE(call_files_create_directory(c, {.path = "d"}));
+  ASSERT_TRUE(call_files_get_directory_metadata(c, {.path = "d"}));
+  EXPECT_EQ(call_files_get_file_metadata(c, {.path = "f-sha"}).value().etag, "etag-f-sha");
+  ASSERT_TRUE(call_files_list_directory_contents(c, {.path = "p", .max_results = 2}));
+  EXPECT_EQ(collect_files_list_directory_stream(
+                call_files_list_directory_stream(c, {.path = "entries/3"}).value())
+                .value()
+                .size(),
+            3u);
+  auto chunks =
+      collect_files_download_file(call_files_download_file(c, {.path = "chunks/2/3"}).value()).value();
+  ASSERT_EQ(chunks.size(), 2u);
+  EXPECT_EQ(chunks[1].chunk.data, "\x07\x08\x09");
+  EXPECT_EQ(call_files_upload_file(c, {{.path = "u"}, {.chunk = {"abc"}}}).value().etag, "n=2");
+  auto failed = collect_files_download_file(
+      call_files_download_file(c, {.path = "chunks/1/1/err/permission_denied/no"}).value());
+  EXPECT_EQ(static_cast<int>(failed.error().code), 7);
+  auto ours = peer_->requests();
+
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    EXPECT_EQ(ours[i].url, theirs[i].url);
+    EXPECT_EQ(wt::hex(ours[i].body), wt::hex(theirs[i].body)) << ours[i].url;
+    auto type = [](const fstest::RawRequest& r) {
+      for (auto& [n, v] : r.headers) {
+        if (lower(n) == "content-type") return v;
+      }
+      return std::string();
+    };
+    EXPECT_EQ(type(ours[i]), type(theirs[i])) << ours[i].url;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Http, NodePeerTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "h2" : "http1"; });
 

@@ -12,6 +12,8 @@
 //   chunks/N/SIZE[/err/CODE/MESSAGE]   DownloadFile: N chunks of SIZE bytes,
 //                         byte j of chunk i being (7 i + j) mod 251, then
 //                         the optional error
+//   same/N/SIZE           DownloadFile: N chunks, all the same SIZE bytes
+//                         (made once: for timing the clients, not the peer)
 //   entries/N[/err/CODE/MESSAGE]       ListDirectoryStream: N entries
 //   unknown               GetFileMetadata: the reply also holds field 99
 //
@@ -116,6 +118,12 @@ const impl = {
   },
   async *downloadFile(req) {
     const path = await behaviour(req.path);
+    const same = /^same\/(\d+)\/(\d+)$/.exec(path);
+    if (same) {
+      const chunk = chunkBytes(0, Math.min(Number(same[2]), 4 << 20));
+      for (let i = 0; i < Math.min(Number(same[1]), 100_000); i++) yield { chunk };
+      return;
+    }
     const m = /^chunks\/(\d+)\/(\d+)/.exec(path);
     if (m) {
       const n = Math.min(Number(m[1]), 100_000);
