@@ -50,12 +50,20 @@ class Peer:
         self.proc.stdin.flush()
         return self.proc.stdout.readline()
 
-    def requests(self):
-        """Each recorded request as (url, headers dict, body bytes); clears the record."""
-        out = [(r["url"], {k.lower(): v for k, v in r["headers"]}, base64.b64decode(r["body"]))
-               for r in json.loads(self.command("requests"))]
+    def requests(self, count=0):
+        """Each recorded request as (url, headers dict, body bytes); clears the record.
+
+        The peer records a request once its reply is flushed, which may be just
+        after the client has read it: wait (bounded) for `count` records.
+        """
+        for _ in range(200):
+            records = json.loads(self.command("requests"))
+            if len(records) >= count:
+                break
+            time.sleep(0.01)
         self.command("clear")
-        return out
+        return [(r["url"], {k.lower(): v for k, v in r["headers"]}, base64.b64decode(r["body"]))
+                for r in records]
 
     def close(self):
         self.proc.stdin.close()
@@ -108,7 +116,7 @@ def test_unary_methods_of_both_classes(peer, clients):
         got = getattr(fields, method)(**kwargs)
         assert got == getattr(messages, method)(request) == expected, method
         assert type(got) is type(expected)
-        sent = peer.requests()
+        sent = peer.requests(2)
         assert [u for u, _, _ in sent] == [SERVICE + method.title().replace("_", "")] * 2
         decoded = [peer.message(request_class, body) for _, _, body in sent]
         assert decoded[0] == decoded[1]
@@ -121,7 +129,7 @@ def test_upload_sends_options_then_the_whole_payload(peer, clients):
     fields, messages = clients
     got = fields.upload_file("up", [0, 255], content_type="t", if_not_exists=True, if_etag="e")
     assert got == fsm.UploadFileResponse("up", 2, "n=2", hashlib.sha256(b"\x00\xff").hexdigest())
-    [(url, headers, body)] = peer.requests()
+    [(url, headers, body)] = peer.requests(1)
     assert url == SERVICE + "UploadFile"
     assert headers["content-type"] == "application/connect+proto"
     first, second = [peer.message("UploadFileRequest", e) for e in envelopes(body)]
@@ -133,13 +141,13 @@ def test_upload_sends_options_then_the_whole_payload(peer, clients):
         assert not second.HasField(opt)
     # Empty data still makes two messages.
     assert fields.upload_file("e", b"").etag == "n=2"
-    assert len(envelopes(peer.requests()[0][2])) == 2
+    assert len(envelopes(peer.requests(1)[0][2])) == 2
     # The message class sends its sequence as given: none, one, three (a tuple too).
     req = fsm.UploadFileRequest("m", chunk=b"ab")
     for sequence, n in [([], 0), ([req], 1), ((req, req, fsm.UploadFileRequest(chunk=b"c")), 3)]:
         resp = messages.upload_file(sequence)
         assert resp.etag == f"n={n}"
-        sent = envelopes(peer.requests()[0][2])
+        sent = envelopes(peer.requests(1)[0][2])
         assert [peer.message("UploadFileRequest", e).chunk for e in sent] == [
             x.chunk for x in sequence]
 
@@ -153,11 +161,11 @@ def test_download_joined_in_one_class_listed_in_the_other(peer, clients):
     assert [g.chunk for g in got] == chunks
     assert fields.download_file("chunks/0/5") == b""
     assert messages.download_file(fsm.DownloadFileRequest("none")) == []
-    peer.requests()
+    peer.requests(4)
     fields.download_file("x", offset=0)
     fields.download_file("x")
     present, absent = [peer.message("DownloadFileRequest", envelopes(b)[0])
-                       for _, _, b in peer.requests()]
+                       for _, _, b in peer.requests(2)]
     assert present.HasField("offset") and present.offset == 0
     assert not absent.HasField("offset")
 
@@ -169,7 +177,7 @@ def test_list_directory_stream(peer, clients):
         expected
     assert messages.list_directory_stream(fsm.ListDirectoryStreamRequest("entries/3")) == expected
     assert fields.list_directory_stream("entries/0") == []
-    sent = peer.message("ListDirectoryStreamRequest", envelopes(peer.requests()[0][2])[0])
+    sent = peer.message("ListDirectoryStreamRequest", envelopes(peer.requests(3)[0][2])[0])
     assert (sent.recursive, sent.max_results) == (True, 2**31 - 1)
 
 
@@ -201,7 +209,7 @@ def test_base_url_prefix_query_and_404(peer):
     assert str(raised.value).startswith(
         "Files service request failed: unavailable: request failed: Object not found: Client "
         "error with status 404 Not Found")
-    [(url, _, _)] = peer.requests()
+    [(url, _, _)] = peer.requests(1)
     assert url == "/api" + SERVICE + "GetFileMetadata"
 
 
@@ -209,7 +217,7 @@ def test_tokens(peer):
     # The peer's HTTP parser trims the trailing space of "Bearer ".
     for token, header in [("tok", "Bearer tok"), ("", "Bearer")]:
         fsm.FilesServiceClient(peer.base, token).delete_file(fsm.DeleteFileRequest("a"))
-        [(_, headers, _)] = peer.requests()
+        [(_, headers, _)] = peer.requests(1)
         assert headers["authorization"] == header
     bad = fsm.FileServiceClient(peer.base, token="a\nb")
     with pytest.raises(fsm.FileServiceError, match="^Files service request failed: "):
