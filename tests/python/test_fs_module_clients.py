@@ -235,24 +235,59 @@ def test_unknown_field_from_the_service(clients):
         fsm.ListDirectoryContentsResponse([fsm.DirectoryEntry("a")])
 
 
-def test_binding_and_conversion_errors_make_no_call(peer, clients):
+class FileServiceClient:
+    """CPython's own binding of the same signatures: the oracle of the binding texts."""
+
+    def delete_file(self, path): ...
+
+    def upload_file(self, path, data, content_type=None, content_sha256=None,
+                    if_content_sha256=None, if_not_exists=False, if_etag=None): ...
+
+    def download_file(self, path, offset=None, length=None): ...
+
+
+class FilesServiceClient:
+    def delete_file(self, request): ...
+
+
+def test_binding_errors_read_as_cpython_s(peer, clients):
     fields, messages = clients
-    fsc, msc = "FileServiceClient", "FilesServiceClient"
     cases = [
-        (lambda: fields.delete_file(), TypeError,
-         f"{fsc}.delete_file() missing 1 required positional argument: 'path'", None),
-        (lambda: fields.upload_file(), TypeError,
-         f"{fsc}.upload_file() missing 2 required positional arguments: 'path' and 'data'", None),
-        (lambda: fields.delete_file("a", "b"), TypeError,
-         f"{fsc}.delete_file() takes 1 positional argument but 2 were given", None),
-        (lambda: fields.download_file("a", 1, 2, 3), TypeError,
-         f"{fsc}.download_file() takes from 1 to 3 positional arguments but 4 were given", None),
-        (lambda: fields.delete_file(nope=1), TypeError,
-         f"{fsc}.delete_file() got an unexpected keyword argument 'nope'", None),
-        (lambda: fields.delete_file("a", path="b"), TypeError,
-         f"{fsc}.delete_file() got multiple values for argument 'path'", None),
-        (lambda: messages.delete_file(), TypeError,
-         f"{msc}.delete_file() missing 1 required positional argument: 'request'", None),
+        (fields, FileServiceClient(), "delete_file", (), {}),
+        (fields, FileServiceClient(), "upload_file", (), {}),
+        (fields, FileServiceClient(), "upload_file", (), {"data": b""}),
+        (fields, FileServiceClient(), "delete_file", (), {"nope": 1}),
+        (fields, FileServiceClient(), "delete_file", ("a",), {"path": "b"}),
+        (messages, FilesServiceClient(), "delete_file", (), {}),
+    ]
+    for ours, oracle, method, args, kwargs in cases:
+        with pytest.raises(TypeError) as expected:
+            getattr(oracle, method)(*args, **kwargs)
+        with pytest.raises(TypeError) as raised:
+            getattr(ours, method)(*args, **kwargs)
+        assert str(raised.value) == str(expected.value)
+        assert not hasattr(raised.value, "__notes__")
+    # Counting positional arguments, the methods leave `self` out (CPython counts it
+    # for a Python function).
+    cases = [
+        (lambda: fields.delete_file("a", "b"),
+         "FileServiceClient.delete_file() takes 1 positional argument but 2 were given"),
+        (lambda: fields.download_file("a", 1, 2, 3),
+         "FileServiceClient.download_file() takes from 1 to 3 positional arguments but 4 were "
+         "given"),
+        (lambda: messages.delete_file(None, None),
+         "FilesServiceClient.delete_file() takes 1 positional argument but 2 were given"),
+    ]
+    for call, text in cases:
+        with pytest.raises(TypeError) as raised:
+            call()
+        assert str(raised.value) == text
+    assert peer.requests() == []
+
+
+def test_conversion_errors_make_no_call(peer, clients):
+    fields, messages = clients
+    cases = [
         (lambda: fields.upload_file("p", [256]), OverflowError,
          "out of range integral type conversion attempted", "data"),
         (lambda: fields.upload_file("p", "s"), TypeError, "Can't extract `str` to `Vec`", "data"),
@@ -283,8 +318,7 @@ def test_binding_and_conversion_errors_make_no_call(peer, clients):
             call()
         if text is not None:
             assert str(raised.value) == text
-        assert getattr(raised.value, "__notes__", None) == (
-            [f"while processing '{note}'"] if note else None)
+        assert raised.value.__notes__ == [f"while processing '{note}'"]
     assert peer.requests() == []
 
 
