@@ -199,18 +199,24 @@ def test_errors_from_the_service(peer, clients):
         with pytest.raises(fsm.FileServiceError) as raised:
             call()
         assert str(raised.value) == "Files service request failed: " + text
+    peer.requests(len(cases))
 
 
 def test_base_url_prefix_query_and_404(peer):
-    client = fsm.FileServiceClient(peer.base + "/api?keep=1")
     peer.requests()
-    with pytest.raises(fsm.FileServiceError) as raised:
-        client.get_file_metadata("a")
-    assert str(raised.value).startswith(
-        "Files service request failed: unavailable: request failed: Object not found: Client "
-        "error with status 404 Not Found")
-    [(url, _, _)] = peer.requests(1)
-    assert url == "/api" + SERVICE + "GetFileMetadata"
+    fields = fsm.FileServiceClient(peer.base + "/api?keep=1")
+    messages = fsm.FilesServiceClient(peer.base + "/api?keep=1")
+    calls = [(lambda: fields.get_file_metadata("a"), "GetFileMetadata"),
+             (lambda: fields.upload_file("a", b""), "UploadFile"),
+             (lambda: messages.download_file(fsm.DownloadFileRequest("a")), "DownloadFile")]
+    for call, method in calls:
+        with pytest.raises(fsm.FileServiceError) as raised:
+            call()
+        assert str(raised.value) == (
+            "Files service request failed: unavailable: request failed: Object not found: Client "
+            "error with status 404 Not Found: No Body")
+        [(url, _, _)] = peer.requests(1)
+        assert url == "/api" + SERVICE + method
 
 
 def test_tokens(peer):
