@@ -110,7 +110,7 @@ inline std::vector<fs::UploadFileRequest> upload_stream(std::vector<fs::UploadFi
   return std::move(all);
 }
 
-template <class M, class Descriptor, class In>
+template <class Descriptor, class In>
 auto run_call(const fs::FilesServiceConnectClient& client, const Descriptor& method, In&& input)
     -> std::expected<std::conditional_t<Descriptor::form == fs::CallForm::ServerStreaming,
                                         std::vector<typename Descriptor::Response>,
@@ -247,7 +247,7 @@ PyObject* call_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     auto result = [&] {
       Detached detached;
       return (*runtime)->block_on(
-          [&] { return run_call<typename R::Input>(*client, R::method, std::move(input)); });
+          [&] { return run_call(*client, R::method, std::move(input)); });
     }();
     if (!result) {
       raise_client_error(std::move(result).error());

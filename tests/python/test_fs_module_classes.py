@@ -1,4 +1,5 @@
 """file_service_client_py: the module, FileServiceError and the fifteen message classes."""
+import os
 import textwrap
 
 import pytest
@@ -260,6 +261,8 @@ def test_contents_are_copies_both_ways():
     assert [e.path for e in resp.contents] == ["changed", "changed"]
 
 
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="AddressSanitizer's quarantine holds freed memory")
 def test_create_get_set_compare_loop_does_not_grow():
     code = textwrap.dedent("""
         import gc
