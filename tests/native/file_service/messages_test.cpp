@@ -186,6 +186,8 @@ TEST(FsMessages, DebugText) {
             "DownloadFileRequest { path: \"ab\", offset: Some(0), length: None }");
   EXPECT_EQ(debug_text(DeleteFileRequest{.path = "q\"b\\n\n't\u00e9"}),
             "DeleteFileRequest { path: \"q\\\"b\\\\n\\n't\u00e9\" }");
+  EXPECT_EQ(debug_text(GetFileMetadataRequest{.path = std::string("e\u0301\t\r\0\x7f", 7)}),
+            "GetFileMetadataRequest { path: \"e\\u{301}\\t\\r\\0\\u{7f}\" }");
   EXPECT_EQ(debug_text(DownloadFileResponse{.chunk = {unhex("00 ff 10")}}),
             "DownloadFileResponse { chunk: [0, 255, 16] }");
   EXPECT_EQ(debug_text(DownloadFileResponse{}), "DownloadFileResponse { chunk: [] }");
