@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cctype>
 
 #include "file-service-client/calls.hpp"
@@ -289,6 +291,32 @@ TEST_P(NodePeerTest, ReferenceClientSendsWhatWeSend) {
     };
     EXPECT_EQ(type(ours[i]), type(theirs[i])) << ours[i].url;
   }
+}
+
+// Calls from several threads on copies of one client share its pool.
+TEST_P(NodePeerTest, ConcurrentCallsOnCopiesOfOneClient) {
+  const auto shared = client();
+  constexpr int kThreads = 8;
+  std::atomic<int> good{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      auto c = clone_files_service_connect_client(shared);
+      for (int i = 0; i < 5; ++i) {
+        std::string path = "slow/20/t" + std::to_string(t) + "-" + std::to_string(i);
+        auto meta = call_files_get_file_metadata(c, {.path = path});
+        auto items = collect_files_list_directory_stream(
+            call_files_list_directory_stream(c, {.path = "entries/4"}).value());
+        auto up = call_files_upload_file(c, {{.path = "u"}, {.chunk = {std::string(1000, 'x')}}});
+        if (meta && meta->path == path.substr(8) && items && items->size() == 4 && up &&
+            up->file_size == 1000) {
+          ++good;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(good.load(), kThreads * 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Http, NodePeerTest, ::testing::Values(false, true),
