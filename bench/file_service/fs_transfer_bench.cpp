@@ -26,8 +26,11 @@ double ms_since(Clock::time_point start) {
 
 // The "ms" member of a reference client's answer.
 double reference_ms(fstest::NodePeer& peer, const std::vector<std::string>& command) {
-  std::vector<std::string> argv = {"node", peer.install_dir() + "/client.mjs",
-                                   peer.install_dir() + "/files.binpb", peer.base(false), "1.1",
+  std::vector<std::string> argv = {"node",
+                                   peer.install_dir() + "/client.mjs",
+                                   peer.install_dir() + "/files.binpb",
+                                   peer.base(false),
+                                   "1.1",
                                    "-"};
   argv.insert(argv.end(), command.begin(), command.end());
   test::ChildProcess child(argv);
@@ -38,9 +41,10 @@ double reference_ms(fstest::NodePeer& peer, const std::vector<std::string>& comm
 
 // curl POSTing a file of envelope bytes; its own total time.
 double curl_ms(const std::string& url, const std::string& body_file) {
-  std::string cmd = "curl -s -o /dev/null -w '%{time_total}' -H 'content-type: "
-                    "application/connect+proto' -H 'connect-protocol-version: 1' --data-binary @" +
-                    body_file + " " + url;
+  std::string cmd =
+      "curl -s -o /dev/null -w '%{time_total}' -H 'content-type: "
+      "application/connect+proto' -H 'connect-protocol-version: 1' --data-binary @" +
+      body_file + " " + url;
   FILE* p = ::popen(cmd.c_str(), "r");
   char buf[64] = {};
   std::size_t n = std::fread(buf, 1, sizeof buf - 1, p);
@@ -76,8 +80,7 @@ int main(int argc, char** argv) {
   std::string down_body = encode_client_stream(std::vector<DownloadFileRequest>{down}).value();
   std::ofstream(dir + "/down.bin", std::ios::binary) << down_body;
   double node_down = reference_ms(peer, {"download", down.path});
-  double curl_down =
-      curl_ms(client.call_url(methods::DownloadFile.procedure), dir + "/down.bin");
+  double curl_down = curl_ms(client.call_url(methods::DownloadFile.procedure), dir + "/down.bin");
 
   // Upload: two messages, the path and then the whole content.
   std::vector<UploadFileRequest> up = {{.path = "bench"}, {.chunk = {std::string(total, 'x')}}};

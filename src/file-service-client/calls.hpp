@@ -37,7 +37,8 @@ std::expected<void, ConnectCallError> append_message(std::string& out, const M& 
                                                      bool envelope, const CallTuning& tuning) {
   pb::NestedSizeCache cache;
   std::uint32_t length = pb::encoded_len(message, cache);
-  if (length > tuning.max_encoded_size) return std::unexpected(encode_refusal(pb::EncodeError{length}));
+  if (length > tuning.max_encoded_size)
+    return std::unexpected(encode_refusal(pb::EncodeError{length}));
   if (envelope) append_envelope_header(out, 0, length);
   pb::encode_into(message, cache, length, out);
   return {};
@@ -115,8 +116,8 @@ std::expected<Resp, ConnectCallError> client_stream_call(
   const EffectiveCallOptions options = client.effective();
   auto body = encode_client_stream(requests, tuning);
   if (!body) return std::unexpected(std::move(body).error());
-  auto response = send_connect_request(client, options, method.procedure, kStreamContentType,
-                                       std::move(*body));
+  auto response =
+      send_connect_request(client, options, method.procedure, kStreamContentType, std::move(*body));
   if (!response) return std::unexpected(std::move(response).error());
   const auto encoding = visible_header(response->headers, "connect-content-encoding");
   auto bytes = read_body_limited(response->body, options.max_message_size + kEnvelopeSlack);
@@ -175,8 +176,8 @@ std::expected<std::vector<Item>, ConnectCallError> collect_envelopes(
   for (;;) {
     std::expected<std::optional<std::string_view>, std::string> frame = next();
     if (!frame) {
-      return std::unexpected(
-          ConnectCallError(ConnectCode::Internal, "failed to read response body: " + frame.error()));
+      return std::unexpected(ConnectCallError(ConnectCode::Internal,
+                                              "failed to read response body: " + frame.error()));
     }
     if (!*frame) return std::unexpected(reader.ended_early());
     auto done = reader.feed(**frame, sink);

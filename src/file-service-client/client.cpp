@@ -48,16 +48,14 @@ std::expected<FilesServiceConnectClient, http::ClientError> new_files_service_co
     url::Url base_uri) {
   auto http = http::HttpClient::create();
   if (!http) return std::unexpected(std::move(http).error());
-  return FilesServiceConnectClient(default_connect_settings(std::move(base_uri)),
-                                   std::move(*http));
+  return FilesServiceConnectClient(default_connect_settings(std::move(base_uri)), std::move(*http));
 }
 
 std::expected<FilesServiceConnectClient, http::ClientError>
 new_files_service_connect_client_with_token(url::Url base_uri, std::string token) {
   auto http = http::HttpClient::with_bearer_token(std::move(token));
   if (!http) return std::unexpected(std::move(http).error());
-  return FilesServiceConnectClient(default_connect_settings(std::move(base_uri)),
-                                   std::move(*http));
+  return FilesServiceConnectClient(default_connect_settings(std::move(base_uri)), std::move(*http));
 }
 
 }  // namespace qb::fs

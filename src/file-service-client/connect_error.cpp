@@ -10,10 +10,22 @@ namespace qb::fs {
 namespace {
 
 constexpr std::array<std::string_view, 16> kCodeNames = {
-    "canceled",          "unknown",        "invalid_argument",    "deadline_exceeded",
-    "not_found",         "already_exists", "permission_denied",   "resource_exhausted",
-    "failed_precondition", "aborted",      "out_of_range",        "unimplemented",
-    "internal",          "unavailable",    "data_loss",           "unauthenticated",
+    "canceled",
+    "unknown",
+    "invalid_argument",
+    "deadline_exceeded",
+    "not_found",
+    "already_exists",
+    "permission_denied",
+    "resource_exhausted",
+    "failed_precondition",
+    "aborted",
+    "out_of_range",
+    "unimplemented",
+    "internal",
+    "unavailable",
+    "data_loss",
+    "unauthenticated",
 };
 
 }  // namespace

@@ -35,8 +35,8 @@ template <>
 struct qb::rec::Describe<qb::fs::wire::ErrorDetailJson> {
   using R = qb::fs::wire::ErrorDetailJson;
   static constexpr std::string_view name = "ErrorDetail";
-  static constexpr auto fields = std::tuple{field("type", &R::type), field("value", &R::value),
-                                            field("debug", &R::debug)};
+  static constexpr auto fields =
+      std::tuple{field("type", &R::type), field("value", &R::value), field("debug", &R::debug)};
   static constexpr RecordFlags flags = {.json_array_form = false};
 };
 

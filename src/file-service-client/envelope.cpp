@@ -8,14 +8,16 @@ namespace qb::fs {
 namespace {
 
 std::uint32_t read_length(std::string_view at) {
-  auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(at[i])); };
+  auto b = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(at[i]));
+  };
   return b(1) << 24 | b(2) << 16 | b(3) << 8 | b(4);
 }
 
 ConnectCallError too_large(std::uint64_t length, std::uint64_t limit) {
-  return ConnectCallError(ConnectCode::ResourceExhausted,
-                          "message size " + std::to_string(length) + " exceeds limit " +
-                              std::to_string(limit));
+  return ConnectCallError(
+      ConnectCode::ResourceExhausted,
+      "message size " + std::to_string(length) + " exceeds limit " + std::to_string(limit));
 }
 
 ConnectCallError internal(std::string message) {
@@ -36,16 +38,18 @@ std::expected<std::string_view, ConnectCallError> decompress(
 
 std::expected<EndStream, ConnectCallError> read_end_stream(std::string_view payload) {
   auto end = parse_end_stream(payload);
-  if (!end) return std::unexpected(internal("protocol error: malformed Connect END_STREAM JSON: " + end.error()));
+  if (!end)
+    return std::unexpected(
+        internal("protocol error: malformed Connect END_STREAM JSON: " + end.error()));
   return std::move(*end);
 }
 
 }  // namespace
 
 void append_envelope_header(std::string& out, std::uint8_t flags, std::uint32_t length) {
-  const char header[kEnvelopeHeader] = {
-      static_cast<char>(flags), static_cast<char>(length >> 24), static_cast<char>(length >> 16),
-      static_cast<char>(length >> 8), static_cast<char>(length)};
+  const char header[kEnvelopeHeader] = {static_cast<char>(flags), static_cast<char>(length >> 24),
+                                        static_cast<char>(length >> 16),
+                                        static_cast<char>(length >> 8), static_cast<char>(length)};
   out.append(header, kEnvelopeHeader);
 }
 
@@ -130,7 +134,9 @@ std::expected<std::string, ConnectCallError> parse_client_stream_body(
     return std::unexpected(ConnectCallError(ConnectCode::Unimplemented,
                                             "client streaming response contains no data messages"));
   }
-  if (!ended) return std::unexpected(internal("Connect streaming response ended without END_STREAM envelope"));
+  if (!ended)
+    return std::unexpected(
+        internal("Connect streaming response ended without END_STREAM envelope"));
   return std::string(*data);
 }
 

@@ -75,11 +75,11 @@ std::expected<std::string, ConnectCallError> parse_client_stream_body(
 
 template <class Sink>
 std::expected<bool, ConnectCallError> ServerStreamReader::feed(std::string_view frame,
-                                                                Sink&& sink) {
+                                                               Sink&& sink) {
   if (buffer_.size() - start_ + frame.size() > buffer_limit()) {
-    return std::unexpected(ConnectCallError(
-        ConnectCode::ResourceExhausted,
-        "response buffer exceeds limit " + std::to_string(buffer_limit())));
+    return std::unexpected(
+        ConnectCallError(ConnectCode::ResourceExhausted,
+                         "response buffer exceeds limit " + std::to_string(buffer_limit())));
   }
   buffer_.erase(0, start_);
   start_ = 0;

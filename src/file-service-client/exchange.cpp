@@ -43,8 +43,9 @@ std::expected<std::string, ConnectCallError> read_body_limited(http::Body& body,
     }
     if (!*chunk) return out;
     if (out.size() + (*chunk)->size() > limit) {
-      return std::unexpected(ConnectCallError(
-          ConnectCode::ResourceExhausted, "response body size exceeds limit " + std::to_string(limit)));
+      return std::unexpected(
+          ConnectCallError(ConnectCode::ResourceExhausted,
+                           "response body size exceeds limit " + std::to_string(limit)));
     }
     out += **chunk;
   }
@@ -74,9 +75,9 @@ std::optional<ConnectCallError> check_content_type(const http::Headers& headers)
   if (http::find_header(headers, "content-type") == nullptr) return std::nullopt;
   std::string type = visible_header(headers, "content-type").value_or("");
   if (type.starts_with(kUnaryContentType)) return std::nullopt;
-  return ConnectCallError(type.starts_with("application/json") ? ConnectCode::Internal
-                                                               : ConnectCode::Unknown,
-                          "unexpected content-type: " + type);
+  return ConnectCallError(
+      type.starts_with("application/json") ? ConnectCode::Internal : ConnectCode::Unknown,
+      "unexpected content-type: " + type);
 }
 
 }  // namespace
@@ -95,7 +96,8 @@ std::expected<UnaryBody, ConnectCallError> read_unary_body(http::Response respon
   auto bytes = read_body_limited(response.body, max_message);
   if (!bytes) return fail(std::move(bytes).error());
   if (encoding && *encoding != "identity") {
-    return fail(ConnectCallError(ConnectCode::Internal, "unsupported compression encoding: " + *encoding));
+    return fail(
+        ConnectCallError(ConnectCode::Internal, "unsupported compression encoding: " + *encoding));
   }
   out.bytes = std::move(*bytes);
   return out;

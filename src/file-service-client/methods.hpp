@@ -25,7 +25,7 @@ inline constexpr std::string_view kFilesServicePath = "quillbrook.filesystem.v1.
 
 namespace methods {
 
-#define QB_FS_METHOD(Name, Req, Resp, Form) \
+#define QB_FS_METHOD(Name, Req, Resp, Form)                          \
   inline constexpr MethodDescriptor<Req, Resp, CallForm::Form> Name{ \
       #Name, "/quillbrook.filesystem.v1.FilesService/" #Name};
 

@@ -23,11 +23,11 @@
 namespace qb::fs {
 
 // The five requests that name a path and nothing else.
-#define QB_FS_PATH_ONLY_MESSAGE(Name)                               \
-  struct Name {                                                     \
-    std::string path;                                               \
-    pb::UnknownFields unknown;                                      \
-    friend bool operator==(const Name&, const Name&) = default;     \
+#define QB_FS_PATH_ONLY_MESSAGE(Name)                           \
+  struct Name {                                                 \
+    std::string path;                                           \
+    pb::UnknownFields unknown;                                  \
+    friend bool operator==(const Name&, const Name&) = default; \
   };
 QB_FS_PATH_ONLY_MESSAGE(DeleteFileRequest)
 QB_FS_PATH_ONLY_MESSAGE(CreateDirectoryRequest)
@@ -135,13 +135,13 @@ struct Empty {
 
 // The field tables. Field numbers are those of the service's schema; the
 // names are also the debug-text names.
-#define QB_FS_PATH_ONLY_TABLE(Name)                                               \
-  template <>                                                                     \
-  struct qb::rec::Describe<qb::fs::Name> {                                        \
-    using R = qb::fs::Name;                                                       \
-    static constexpr std::string_view name = #Name;                               \
+#define QB_FS_PATH_ONLY_TABLE(Name)                                                    \
+  template <>                                                                          \
+  struct qb::rec::Describe<qb::fs::Name> {                                             \
+    using R = qb::fs::Name;                                                            \
+    static constexpr std::string_view name = #Name;                                    \
     static constexpr auto fields = std::tuple{field("path", &R::path, {.number = 1})}; \
-    static constexpr auto unknown = &R::unknown;                                  \
+    static constexpr auto unknown = &R::unknown;                                       \
   };
 QB_FS_PATH_ONLY_TABLE(DeleteFileRequest)
 QB_FS_PATH_ONLY_TABLE(CreateDirectoryRequest)

@@ -21,7 +21,8 @@ TEST(FsClientValue, CallUrls) {
   } cases[] = {
       {"http://h:1/api/", "http://h:1/api/quillbrook.filesystem.v1.FilesService/GetFileMetadata"},
       {"http://h:1/api///", "http://h:1/api/quillbrook.filesystem.v1.FilesService/GetFileMetadata"},
-      {"http://h:1/api/?x=1", "http://h:1/api/quillbrook.filesystem.v1.FilesService/GetFileMetadata"},
+      {"http://h:1/api/?x=1",
+       "http://h:1/api/quillbrook.filesystem.v1.FilesService/GetFileMetadata"},
       {"http://h:1", "http://h:1/quillbrook.filesystem.v1.FilesService/GetFileMetadata"},
       {"http://h:1//", "http://h:1/quillbrook.filesystem.v1.FilesService/GetFileMetadata"},
       {"https://u@h/a/b", "https://u@h/a/b/quillbrook.filesystem.v1.FilesService/GetFileMetadata"},
@@ -38,9 +39,8 @@ TEST(FsClientValue, CallUrls) {
 }
 
 TEST(FsClientValue, SettingsAndCopies) {
-  auto client = new_files_service_connect_client_with_token(
-                    url::parse_url("http://h/").value(), "")
-                    .value();
+  auto client =
+      new_files_service_connect_client_with_token(url::parse_url("http://h/").value(), "").value();
   const auto& s = client.settings();
   EXPECT_FALSE(s.default_max_message_size);
   EXPECT_FALSE(s.default_element_memory_limit);
@@ -79,8 +79,8 @@ TEST(FsClientValue, CodesAndErrorTexts) {
 
   // A transport failure: "unavailable", unless a call error is in its chain.
   auto body_failure = http::ConnectTransportError::body(http::make_message_error("boom"));
-  auto plain = call_error_from_transport(
-      std::make_shared<const http::ConnectTransportError>(body_failure));
+  auto plain =
+      call_error_from_transport(std::make_shared<const http::ConnectTransportError>(body_failure));
   EXPECT_EQ(plain.text(), "unavailable: request failed: failed to read request body: boom");
   EXPECT_NE(plain.source, nullptr);
   auto inner = std::make_shared<const ConnectCallError>(ConnectCode::Aborted, "inner");
@@ -141,10 +141,10 @@ TEST(FsStreamReader, ReceiveBufferBound) {
 // is slower than the network): a well-formed stream of largest messages
 // must still be read, however the bytes are grouped.
 TEST(FsStreamReader, TransportChunksOfAnySize) {
-  const std::string max_payload = "\x0a" + std::string("\xfb\xff\xff\x01", 4) +
-                                  std::string(4'194'299, 'x');
-  const std::string body = env(max_payload) + env(max_payload) + env(max_payload) +
-                           env("{}", kFlagEndStream);
+  const std::string max_payload =
+      "\x0a" + std::string("\xfb\xff\xff\x01", 4) + std::string(4'194'299, 'x');
+  const std::string body =
+      env(max_payload) + env(max_payload) + env(max_payload) + env("{}", kFlagEndStream);
   FilesResponseStream<DownloadFileResponse> stream;
   stream.body = http::Body::from_bytes(body);  // one chunk of 12 MiB
   auto items = collect_server_stream(std::move(stream));

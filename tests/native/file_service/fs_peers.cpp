@@ -44,9 +44,9 @@ std::string install_node_peer() {
 NodePeer::NodePeer() : dir_(test::make_temp_dir()), install_dir_(install_node_peer()) {
   run({"python3.14", test::source_dir() + "/tests/peers/make_tls_certs.py", dir_});
   ca_file_ = dir_ + "/ca.pem";
-  process_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{
-      "node", install_dir_ + "/server.mjs", install_dir_ + "/files.binpb", dir_ + "/server.key",
-      dir_ + "/server.pem"});
+  process_ = std::make_unique<test::ChildProcess>(
+      std::vector<std::string>{"node", install_dir_ + "/server.mjs", install_dir_ + "/files.binpb",
+                               dir_ + "/server.key", dir_ + "/server.pem"});
   auto line = process_->read_line();
   if (!line) throw std::runtime_error("the Node peer did not start");
   auto ports = json::parse(*line).value();
@@ -127,8 +127,8 @@ fs::FilesServiceConnectClient make_client(std::string_view base_url, const std::
   if (token) options.signer = std::make_shared<http::BearerTokenSigner>(*token);
   auto http = test::make_test_client(options);
   ::unsetenv("SSL_CERT_FILE");
-  return fs::FilesServiceConnectClient(fs::default_connect_settings(url::parse_url(base_url).value()),
-                                       std::move(http));
+  return fs::FilesServiceConnectClient(
+      fs::default_connect_settings(url::parse_url(base_url).value()), std::move(http));
 }
 
 }  // namespace qb::fstest

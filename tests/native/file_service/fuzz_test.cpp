@@ -61,9 +61,15 @@ class Mutator {
         case 0:
           if (!s.empty()) s[pick(s.size())] ^= static_cast<char>(1u << pick(8));
           break;
-        case 1: s.resize(pick(s.size() + 1)); break;
-        case 2: s.insert(pick(s.size() + 1), bytes(6)); break;
-        default: s += s.substr(pick(s.size() + 1)); break;
+        case 1:
+          s.resize(pick(s.size() + 1));
+          break;
+        case 2:
+          s.insert(pick(s.size() + 1), bytes(6));
+          break;
+        default:
+          s += s.substr(pick(s.size() + 1));
+          break;
       }
     }
     return s;
@@ -117,8 +123,9 @@ std::string env(std::string_view payload, std::uint8_t flags) {
 
 TEST(FsFuzz, EnvelopeReaders) {
   Mutator m;
-  const std::string seed = env("\x0a\x01\x61", 0) + env("", 0) +
-                           env(R"({"error": {"code": "aborted", "message": "m"}, "metadata": {}})", 2);
+  const std::string seed =
+      env("\x0a\x01\x61", 0) + env("", 0) +
+      env(R"({"error": {"code": "aborted", "message": "m"}, "metadata": {}})", 2);
   for (int i = 0; i < kRounds; ++i) {
     std::string body = i % 3 == 0 ? m.bytes(40) : m.mutate(seed);
     std::optional<std::string> encoding;

@@ -33,8 +33,13 @@ TEST(FsMessages, EncodingVectors) {
   up = {};
   up.chunk.data = unhex("01 02 03");
   EXPECT_EQ(enc(up), "1a 03 01 02 03");
-  up = {.path = "p", .content_type = "t", .chunk = {"c"}, .content_sha256 = "s",
-        .if_content_sha256 = "i", .if_not_exists = true, .if_etag = "e"};
+  up = {.path = "p",
+        .content_type = "t",
+        .chunk = {"c"},
+        .content_sha256 = "s",
+        .if_content_sha256 = "i",
+        .if_not_exists = true,
+        .if_etag = "e"};
   EXPECT_EQ(enc(up), "0a 01 70 12 01 74 1a 01 63 22 01 73 2a 01 69 30 01 3a 01 65");
 
   ListDirectoryContentsRequest list;
@@ -69,9 +74,9 @@ TEST(FsMessages, DecodesFieldsAndDefaults) {
 
   // The last occurrence of a field wins; each contents entry appends.
   EXPECT_EQ(decode_message<DirectoryMetadata>(unhex("0a 01 61 0a 01 62")).value().path, "b");
-  auto page = decode_message<ListDirectoryContentsResponse>(
-                  unhex("0a 03 0a 01 61 0a 03 0a 01 62 12 00"))
-                  .value();
+  auto page =
+      decode_message<ListDirectoryContentsResponse>(unhex("0a 03 0a 01 61 0a 03 0a 01 62 12 00"))
+          .value();
   ASSERT_EQ(page.contents.size(), 2u);
   EXPECT_EQ(page.contents[0].path, "a");
   EXPECT_EQ(page.contents[1].path, "b");
@@ -93,8 +98,9 @@ TEST(FsMessages, DecodesFieldsAndDefaults) {
 
 TEST(FsMessages, UnknownFieldsSurviveCountInEqualityAndNeverPrint) {
   // Field 9 varint 5, a fixed64, a fixed32, bytes and a nested group.
-  const std::string body = unhex("0a 01 61 48 05 51 01 00 00 00 00 00 00 00 5d 02 00 00 00 "
-                                 "62 02 68 69 6b 70 07 6c");
+  const std::string body = unhex(
+      "0a 01 61 48 05 51 01 00 00 00 00 00 00 00 5d 02 00 00 00 "
+      "62 02 68 69 6b 70 07 6c");
   auto meta = decode_message<FileMetadata>(body).value();
   ASSERT_EQ(meta.unknown.fields.size(), 5u);
   EXPECT_EQ(meta.unknown.fields[0].number, 9u);
@@ -173,8 +179,9 @@ TEST(FsMessages, EveryDecodeErrorHasItsText) {
             "element memory limit exceeded");
   pb::DecodeLimits flat = kDecodeLimits;
   flat.depth = 0;
-  EXPECT_EQ(decode_error<ListDirectoryContentsResponse>({"element at depth 0", unhex("0a 00"), "", flat}),
-            "recursion limit exceeded");
+  EXPECT_EQ(
+      decode_error<ListDirectoryContentsResponse>({"element at depth 0", unhex("0a 00"), "", flat}),
+      "recursion limit exceeded");
   EXPECT_EQ(decode_error<DownloadFileResponse>({"chunk is not text", unhex("0a 02 c3 28"), ""}),
             "(decoded)");
 }
@@ -186,6 +193,8 @@ TEST(FsMessages, DebugText) {
             "DownloadFileRequest { path: \"ab\", offset: Some(0), length: None }");
   EXPECT_EQ(debug_text(DeleteFileRequest{.path = "q\"b\\n\n't\u00e9"}),
             "DeleteFileRequest { path: \"q\\\"b\\\\n\\n't\u00e9\" }");
+  EXPECT_EQ(debug_text(GetFileMetadataRequest{.path = std::string("e\u0301\t\r\0\x7f", 7)}),
+            "GetFileMetadataRequest { path: \"e\\u{301}\\t\\r\\0\\u{7f}\" }");
   EXPECT_EQ(debug_text(DownloadFileResponse{.chunk = {unhex("00 ff 10")}}),
             "DownloadFileResponse { chunk: [0, 255, 16] }");
   EXPECT_EQ(debug_text(DownloadFileResponse{}), "DownloadFileResponse { chunk: [] }");

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <thread>
 
 #include "file-service-client/calls.hpp"
 #include "fs_peers.hpp"
@@ -92,8 +94,11 @@ TEST_P(NodePeerTest, UnaryCallsAndWhatThePeerReceived) {
   EXPECT_EQ(call_files_get_directory_metadata(c, {.path = "d"}).value(),
             (DirectoryMetadata{.path = "d", .last_modified = 43}));
   EXPECT_EQ(call_files_get_file_metadata(c, {.path = "f-sha"}).value(),
-            (FileMetadata{.path = "f-sha", .file_size = 5, .last_modified = 1700000000000,
-                          .content_type = "text/plain", .etag = "etag-f-sha",
+            (FileMetadata{.path = "f-sha",
+                          .file_size = 5,
+                          .last_modified = 1700000000000,
+                          .content_type = "text/plain",
+                          .etag = "etag-f-sha",
                           .content_sha256 = "abc"}));
   auto with_unknown = call_files_get_file_metadata(c, {.path = "unknown"}).value();
   ASSERT_EQ(with_unknown.unknown.fields.size(), 1u);
@@ -101,9 +106,9 @@ TEST_P(NodePeerTest, UnaryCallsAndWhatThePeerReceived) {
   EXPECT_EQ(with_unknown.unknown.fields[0].scalar, 5u);
 
   peer_->clear();
-  auto page = call_files_list_directory_contents(
-                  c, {.path = "p", .max_results = 3, .page_token = ""})
-                  .value();
+  auto page =
+      call_files_list_directory_contents(c, {.path = "p", .max_results = 3, .page_token = ""})
+          .value();
   EXPECT_EQ(wt::hex(only_request().body), "0a 01 70 10 03 1a 00");
   ASSERT_EQ(page.contents.size(), 3u);
   EXPECT_EQ(page.contents[1],
@@ -129,16 +134,18 @@ TEST_P(NodePeerTest, UploadOfZeroOneAndThreeMessages) {
   EXPECT_EQ(req.body, "");
   EXPECT_EQ(req.url, "/quillbrook.filesystem.v1.FilesService/UploadFile");
   using H = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(our_headers(req), (H{{"content-type", "application/connect+proto"},
-                                 {"connect-protocol-version", "1"}}));
+  EXPECT_EQ(our_headers(req),
+            (H{{"content-type", "application/connect+proto"}, {"connect-protocol-version", "1"}}));
 
   peer_->clear();
   UploadFileRequest one{.path = "a"};
-  EXPECT_EQ(call_files_upload_file(c, {one}).value(),
-            (UploadFileResponse{
-                .path = "a", .file_size = 0, .etag = "n=1",
-                .content_sha256 =
-                    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}));
+  EXPECT_EQ(
+      call_files_upload_file(c, {one}).value(),
+      (UploadFileResponse{
+          .path = "a",
+          .file_size = 0,
+          .etag = "n=1",
+          .content_sha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}));
   EXPECT_EQ(wt::hex(only_request().body), "00 00 00 00 03 0a 01 61");
 
   peer_->clear();
@@ -168,19 +175,20 @@ TEST_P(NodePeerTest, ServerStreams) {
   auto req = only_request();
   EXPECT_EQ(req.body, envelope(wt::unhex("0a 0a") + "chunks/3/5" + wt::unhex("10 00")));
   using H = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(our_headers(req), (H{{"content-type", "application/connect+proto"},
-                                 {"connect-protocol-version", "1"}}));
+  EXPECT_EQ(our_headers(req),
+            (H{{"content-type", "application/connect+proto"}, {"connect-protocol-version", "1"}}));
 
   auto none = collect_files_list_directory_stream(
       call_files_list_directory_stream(c, {.path = "entries/0"}).value());
   EXPECT_TRUE(none.value().empty());
-  auto many = collect_files_list_directory_stream(
-                  call_files_list_directory_stream(c, {.path = "entries/50", .recursive = true})
-                      .value())
-                  .value();
+  auto many =
+      collect_files_list_directory_stream(
+          call_files_list_directory_stream(c, {.path = "entries/50", .recursive = true}).value())
+          .value();
   ASSERT_EQ(many.size(), 50u);
-  EXPECT_EQ(many[49], (DirectoryEntry{.path = "e49", .is_directory = true, .file_size = 49,
-                                      .last_modified = 1049}));
+  EXPECT_EQ(many[49],
+            (DirectoryEntry{
+                .path = "e49", .is_directory = true, .file_size = 49, .last_modified = 1049}));
 }
 
 TEST_P(NodePeerTest, ErrorsThrownByTheServer) {
@@ -223,7 +231,8 @@ TEST_P(NodePeerTest, NotFoundIsUnavailableForEveryForm) {
   auto stream = call_files_download_file(c, {.path = "chunks/1/1"});
   ASSERT_FALSE(stream);
   EXPECT_TRUE(stream.error().text().starts_with(prefix)) << stream.error().text();
-  EXPECT_EQ(peer_->requests().at(0).url, "/nowhere/quillbrook.filesystem.v1.FilesService/DeleteFile");
+  EXPECT_EQ(peer_->requests().at(0).url,
+            "/nowhere/quillbrook.filesystem.v1.FilesService/DeleteFile");
 }
 
 TEST_P(NodePeerTest, OversizedMessageIsRefusedBeforeSending) {
@@ -250,7 +259,8 @@ TEST_P(NodePeerTest, ReferenceClientSendsWhatWeSend) {
   auto line = reference.read_line();
   ASSERT_TRUE(line);
   EXPECT_NE(line->find(R"("etag":"etag-f-sha")"), std::string::npos) << *line;
-  EXPECT_NE(line->find(R"("downloadFile":[{"chunk":[0,1,2]},{"chunk":[7,8,9]}])"), std::string::npos);
+  EXPECT_NE(line->find(R"("downloadFile":[{"chunk":[0,1,2]},{"chunk":[7,8,9]}])"),
+            std::string::npos);
   EXPECT_NE(line->find(R"("streamError":{"code":7,"message":"no"})"), std::string::npos);
   auto theirs = peer_->requests();
   peer_->clear();
@@ -268,7 +278,8 @@ TEST_P(NodePeerTest, ReferenceClientSendsWhatWeSend) {
                 .size(),
             3u);
   auto chunks =
-      collect_files_download_file(call_files_download_file(c, {.path = "chunks/2/3"}).value()).value();
+      collect_files_download_file(call_files_download_file(c, {.path = "chunks/2/3"}).value())
+          .value();
   ASSERT_EQ(chunks.size(), 2u);
   EXPECT_EQ(chunks[1].chunk.data, "\x07\x08\x09");
   EXPECT_EQ(call_files_upload_file(c, {{.path = "u"}, {.chunk = {"abc"}}}).value().etag, "n=2");
@@ -289,6 +300,32 @@ TEST_P(NodePeerTest, ReferenceClientSendsWhatWeSend) {
     };
     EXPECT_EQ(type(ours[i]), type(theirs[i])) << ours[i].url;
   }
+}
+
+// Calls from several threads on copies of one client share its pool.
+TEST_P(NodePeerTest, ConcurrentCallsOnCopiesOfOneClient) {
+  const auto shared = client();
+  constexpr int kThreads = 8;
+  std::atomic<int> good{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      auto c = clone_files_service_connect_client(shared);
+      for (int i = 0; i < 5; ++i) {
+        std::string path = "slow/20/t" + std::to_string(t) + "-" + std::to_string(i);
+        auto meta = call_files_get_file_metadata(c, {.path = path});
+        auto items = collect_files_list_directory_stream(
+            call_files_list_directory_stream(c, {.path = "entries/4"}).value());
+        auto up = call_files_upload_file(c, {{.path = "u"}, {.chunk = {std::string(1000, 'x')}}});
+        if (meta && meta->path == path.substr(8) && items && items->size() == 4 && up &&
+            up->file_size == 1000) {
+          ++good;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(good.load(), kThreads * 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Http, NodePeerTest, ::testing::Values(false, true),

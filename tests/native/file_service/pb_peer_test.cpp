@@ -26,7 +26,8 @@ class PbPeer {
   }
   // {text, bytes} of Python's decode and re-encode.
   std::pair<std::string, std::string> decode(std::string_view type, std::string_view bytes) {
-    auto a = ask(std::format(R"({{"decode": "{}", "b64": "{}"}})", type, text::base64_encode(bytes)));
+    auto a =
+        ask(std::format(R"({{"decode": "{}", "b64": "{}"}})", type, text::base64_encode(bytes)));
     return {field(a, "text"), text::base64_decode(field(a, "b64")).value()};
   }
   std::string encode(std::string_view type, std::string_view text_format) {
@@ -71,8 +72,11 @@ TEST_F(PbPeerTest, PythonReadsWhatWeWrite) {
   check("DeleteFileRequest", encode_message(DeleteFileRequest{.path = "a/\u00e9"}).value(),
         "path: \"a/\\303\\251\"\n");
   check("UploadFileRequest",
-        encode_message(UploadFileRequest{.path = "p", .content_type = "", .chunk = {unhex("00 ff")},
-                                         .if_content_sha256 = "h", .if_not_exists = true})
+        encode_message(UploadFileRequest{.path = "p",
+                                         .content_type = "",
+                                         .chunk = {unhex("00 ff")},
+                                         .if_content_sha256 = "h",
+                                         .if_not_exists = true})
             .value(),
         "path: \"p\"\ncontent_type: \"\"\nchunk: \"\\000\\377\"\nif_content_sha256: \"h\"\n"
         "if_not_exists: true\n");
@@ -83,8 +87,9 @@ TEST_F(PbPeerTest, PythonReadsWhatWeWrite) {
         encode_message(ListDirectoryContentsRequest{.max_results = -5, .page_token = "t"}).value(),
         "max_results: -5\npage_token: \"t\"\n");
   check("ListDirectoryStreamRequest",
-        encode_message(ListDirectoryStreamRequest{.path = "s", .recursive = true,
-                                                  .start_after = "", .max_results = 2147483647})
+        encode_message(
+            ListDirectoryStreamRequest{
+                .path = "s", .recursive = true, .start_after = "", .max_results = 2147483647})
             .value(),
         "path: \"s\"\nrecursive: true\nstart_after: \"\"\nmax_results: 2147483647\n");
   for (auto type : {"CreateDirectoryRequest", "DeleteDirectoryRequest", "GetFileMetadataRequest",
@@ -119,8 +124,11 @@ TEST_F(PbPeerTest, WeReadWhatPythonWrites) {
        DownloadFileResponse{.chunk = {unhex("00 01 ff")}});
   read("FileMetadata",
        "path: 'f' file_size: 9223372036854775807 last_modified: -1 content_type: 'c' etag: 't'",
-       FileMetadata{.path = "f", .file_size = 9223372036854775807, .last_modified = -1,
-                    .content_type = "c", .etag = "t"});
+       FileMetadata{.path = "f",
+                    .file_size = 9223372036854775807,
+                    .last_modified = -1,
+                    .content_type = "c",
+                    .etag = "t"});
   read("DirectoryMetadata", "path: '\u00fc' last_modified: 3",
        DirectoryMetadata{.path = "\u00fc", .last_modified = 3});
   read("DirectoryEntry", "path: 'e' is_directory: true file_size: 1 last_modified: 2",
@@ -138,9 +146,9 @@ TEST_F(PbPeerTest, ProtocDecodesRawBytes) {
                      unhex("0a 01 61 10 01 18 ff ff ff ff ff ff ff ff ff 01 2b 30 03 2c"))
                      .value();
   std::string bytes = encode_message(decoded).value();
-  test::ChildProcess protoc({"sh", "-c",
-                             "printf '%s' '" + text::base64_encode(bytes) +
-                                 "' | base64 -d | protoc --decode_raw"});
+  test::ChildProcess protoc(
+      {"sh", "-c",
+       "printf '%s' '" + text::base64_encode(bytes) + "' | base64 -d | protoc --decode_raw"});
   std::string text;
   while (auto line = protoc.read_line()) text += *line + "\n";
   EXPECT_EQ(text, "1: \"a\"\n2: 1\n3: 18446744073709551615\n5 {\n  6: 3\n}\n");

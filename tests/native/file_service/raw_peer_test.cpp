@@ -111,25 +111,39 @@ TEST_F(RawPeerTest, UnaryReplies) {
   const Case cases[] = {
       {"no content type, empty body", {.headers = {}}, "ok"},
       {"204", {.status = 204}, "ok"},
-      {"charset parameter", {.headers = {{"content-type", "application/proto; charset=utf-8"}}}, "ok"},
+      {"charset parameter",
+       {.headers = {{"content-type", "application/proto; charset=utf-8"}}},
+       "ok"},
       {"protobuf prefix", {.headers = {{"content-type", "application/protobuf"}}}, "ok"},
-      {"json", {.headers = {{"content-type", "application/json"}}},
+      {"json",
+       {.headers = {{"content-type", "application/json"}}},
        "internal: unexpected content-type: application/json"},
-      {"html", {.headers = {{"content-type", "text/html"}}}, "unknown: unexpected content-type: text/html"},
-      {"byte above 0x7e", {.headers = {{"content-type", "application/pr\xe9to"}}},
+      {"html",
+       {.headers = {{"content-type", "text/html"}}},
+       "unknown: unexpected content-type: text/html"},
+      {"byte above 0x7e",
+       {.headers = {{"content-type", "application/pr\xe9to"}}},
        "unknown: unexpected content-type: "},
       {"4 MiB exactly", {.headers = kProto, .body = {limit_body}}, "ok"},
-      {"one byte more", {.headers = kProto, .body = {limit_body, "x"}},
+      {"one byte more",
+       {.headers = kProto, .body = {limit_body, "x"}},
        "resource_exhausted: response body size exceeds limit 4194304"},
-      {"identity", {.headers = {{"content-encoding", "identity"}}, .body = {unhex("0a 01 61")}}, "ok"},
-      {"gzip", {.headers = {{"content-encoding", "gzip"}}, .body = {unhex("0a 01 61")}},
+      {"identity",
+       {.headers = {{"content-encoding", "identity"}}, .body = {unhex("0a 01 61")}},
+       "ok"},
+      {"gzip",
+       {.headers = {{"content-encoding", "gzip"}}, .body = {unhex("0a 01 61")}},
        "internal: unsupported compression encoding: gzip"},
-      {"lone tag", {.headers = kProto, .body = {unhex("0a")}},
+      {"lone tag",
+       {.headers = kProto, .body = {unhex("0a")}},
        "internal: failed to decode response: unexpected end of buffer"},
-      {"body cut short", {.headers = kProto, .body = {unhex("0a 05 61")}, .announced = 100},
+      {"body cut short",
+       {.headers = kProto, .body = {unhex("0a 05 61")}, .announced = 100},
        "internal: failed to read response body: ..."},
-      {"404", {.status = 404, .body = {"gone"}},
-       "unavailable: request failed: Object not found: Client error with status 404 Not Found: gone"},
+      {"404",
+       {.status = 404, .body = {"gone"}},
+       "unavailable: request failed: Object not found: Client error with status 404 Not Found: "
+       "gone"},
   };
   for (const Case& c : cases) {
     expect_outcome(c, run(c.reply, [](const auto& cl) {
@@ -154,9 +168,10 @@ TEST_F(RawPeerTest, UnaryReplies) {
   EXPECT_EQ(run({.headers = kProto, .body = {unhex("0a")}},
                 [](const auto& cl) { return call_files_delete_directory(cl, {}); }),
             "internal: failed to decode response: unexpected end of buffer");
-  EXPECT_EQ(run({.headers = kProto, .body = {unhex("08 01")}},
-                [](const auto& cl) { return call_files_get_directory_metadata(cl, {}); }),
-            "internal: failed to decode response: wire type mismatch on field 1: expected 2, got 0");
+  EXPECT_EQ(
+      run({.headers = kProto, .body = {unhex("08 01")}},
+          [](const auto& cl) { return call_files_get_directory_metadata(cl, {}); }),
+      "internal: failed to decode response: wire type mismatch on field 1: expected 2, got 0");
 
   // A page of more entries than the element-memory budget covers.
   std::string many;
@@ -178,45 +193,77 @@ TEST_F(RawPeerTest, UploadReplies) {
   const Case cases[] = {
       {"data and end", {.headers = kStream, .body = {data + end_stream()}}, "ok"},
       {"bytes after end", {.headers = kStream, .body = {data + end_stream() + "\x07junk"}}, "ok"},
-      {"split in pieces", {.headers = kStream, .body = {data.substr(0, 3), data.substr(3), end_stream()}}, "ok"},
-      {"content type not looked at", {.headers = {{"content-type", "text/html"}}, .body = {data + end_stream()}}, "ok"},
-      {"empty body", {.headers = kStream}, "unimplemented: client streaming response contains no data messages"},
-      {"only end", {.headers = kStream, .body = {end_stream()}},
+      {"split in pieces",
+       {.headers = kStream, .body = {data.substr(0, 3), data.substr(3), end_stream()}},
+       "ok"},
+      {"content type not looked at",
+       {.headers = {{"content-type", "text/html"}}, .body = {data + end_stream()}},
+       "ok"},
+      {"empty body",
+       {.headers = kStream},
+       "unimplemented: client streaming response contains no data messages"},
+      {"only end",
+       {.headers = kStream, .body = {end_stream()}},
        "unimplemented: client streaming response contains no data messages"},
       {"error after data",
-       {.headers = kStream, .body = {data + end_stream(R"({"error": {"code": "not_found", "message": "gone"}})")}},
+       {.headers = kStream,
+        .body = {data + end_stream(R"({"error": {"code": "not_found", "message": "gone"}})")}},
        "not_found: gone"},
-      {"error without code", {.headers = kStream, .body = {end_stream(R"({"error": {"message": "m"}})")}}, "unknown: m"},
-      {"unknown code", {.headers = kStream, .body = {end_stream(R"({"error": {"code": "Not_Found"}})")}}, "unknown"},
-      {"no message", {.headers = kStream, .body = {end_stream(R"({"error": {"code": "aborted", "details": [{"type": "t", "value": "AAE", "debug": {"a": 1}}]}, "metadata": {"k": ["v"]}})")}},
+      {"error without code",
+       {.headers = kStream, .body = {end_stream(R"({"error": {"message": "m"}})")}},
+       "unknown: m"},
+      {"unknown code",
+       {.headers = kStream, .body = {end_stream(R"({"error": {"code": "Not_Found"}})")}},
+       "unknown"},
+      {"no message",
+       {.headers = kStream,
+        .body = {end_stream(
+            R"({"error": {"code": "aborted", "details": [{"type": "t", "value": "AAE", "debug": {"a": 1}}]}, "metadata": {"k": ["v"]}})")}},
        "aborted"},
-      {"two data", {.headers = kStream, .body = {data + data + end_stream()}},
+      {"two data",
+       {.headers = kStream, .body = {data + data + end_stream()}},
        "unimplemented: client streaming response contains multiple data messages"},
-      {"no end", {.headers = kStream, .body = {data}},
+      {"no end",
+       {.headers = kStream, .body = {data}},
        "internal: Connect streaming response ended without END_STREAM envelope"},
-      {"partial envelope after data", {.headers = kStream, .body = {data + end_stream().substr(0, 6)}},
+      {"partial envelope after data",
+       {.headers = kStream, .body = {data + end_stream().substr(0, 6)}},
        "internal: Connect streaming response ended without END_STREAM envelope"},
-      {"declared one byte too many", {.headers = kStream, .body = {data + header_only(4'194'305)}},
+      {"declared one byte too many",
+       {.headers = kStream, .body = {data + header_only(4'194'305)}},
        "resource_exhausted: message size 4194305 exceeds limit 4194304"},
       {"4 MiB message", {.headers = kStream, .body = {big + end_stream()}}, "ok"},
-      {"body above the buffer limit", {.headers = kStream, .body = {big + end_stream(), std::string(65'600, ' ')}},
+      {"body above the buffer limit",
+       {.headers = kStream, .body = {big + end_stream(), std::string(65'600, ' ')}},
        "resource_exhausted: response body size exceeds limit 4259850"},
-      {"compressed data, no encoding", {.headers = kStream, .body = {env(unhex("0a 01 61"), 1) + end_stream()}},
+      {"compressed data, no encoding",
+       {.headers = kStream, .body = {env(unhex("0a 01 61"), 1) + end_stream()}},
        "internal: received compressed message without encoding header"},
-      {"compressed end, no encoding", {.headers = kStream, .body = {data + end_stream("{}", 3)}},
+      {"compressed end, no encoding",
+       {.headers = kStream, .body = {data + end_stream("{}", 3)}},
        "internal: received compressed END_STREAM without encoding header"},
-      {"identity", {.headers = {{"connect-content-encoding", "identity"}}, .body = {env(unhex("0a 01 61"), 1) + end_stream("{}", 3)}}, "ok"},
-      {"gzip", {.headers = {{"connect-content-encoding", "gzip"}}, .body = {env(unhex("0a 01 61"), 1) + end_stream()}},
+      {"identity",
+       {.headers = {{"connect-content-encoding", "identity"}},
+        .body = {env(unhex("0a 01 61"), 1) + end_stream("{}", 3)}},
+       "ok"},
+      {"gzip",
+       {.headers = {{"connect-content-encoding", "gzip"}},
+        .body = {env(unhex("0a 01 61"), 1) + end_stream()}},
        "internal: unsupported compression encoding: gzip"},
-      {"end not json", {.headers = kStream, .body = {data + end_stream("nope")}},
+      {"end not json",
+       {.headers = kStream, .body = {data + end_stream("nope")}},
        "internal: protocol error: malformed Connect END_STREAM JSON: ..."},
-      {"error twice", {.headers = kStream, .body = {data + end_stream(R"({"error": {}, "error": {}})")}},
+      {"error twice",
+       {.headers = kStream, .body = {data + end_stream(R"({"error": {}, "error": {}})")}},
        "internal: protocol error: malformed Connect END_STREAM JSON: duplicate field `error`..."},
-      {"undecodable", {.headers = kStream, .body = {env(unhex("0a")) + end_stream()}},
+      {"undecodable",
+       {.headers = kStream, .body = {env(unhex("0a")) + end_stream()}},
        "internal: failed to decode response: unexpected end of buffer"},
-      {"body cut short", {.headers = kStream, .body = {data}, .announced = 100},
+      {"body cut short",
+       {.headers = kStream, .body = {data}, .announced = 100},
        "internal: failed to read response body: ..."},
-      {"404", {.status = 404, .body = {"x"}},
+      {"404",
+       {.status = 404, .body = {"x"}},
        "unavailable: request failed: Object not found: Client error with status 404 Not Found: x"},
   };
   for (const Case& c : cases) {
@@ -232,47 +279,69 @@ TEST_F(RawPeerTest, UploadReplies) {
 TEST_F(RawPeerTest, ServerStreamReplies) {
   const std::string a = env(unhex("0a 01 61"));
   const std::string big = env(path_message(4'194'304));
-  const std::string ended = "internal: Connect streaming response ended without END_STREAM envelope";
+  const std::string ended =
+      "internal: Connect streaming response ended without END_STREAM envelope";
   const Case cases[] = {
       {"only end", {.headers = kStream, .body = {end_stream()}}, "ok"},
       {"error after data",
-       {.headers = kStream, .body = {a, a + end_stream(R"({"error": {"code": "permission_denied"}})")}},
+       {.headers = kStream,
+        .body = {a, a + end_stream(R"({"error": {"code": "permission_denied"}})")}},
        "permission_denied"},
       {"ends after data", {.headers = kStream, .body = {a + a}}, ended},
       {"ends mid-envelope", {.headers = kStream, .body = {a + a.substr(0, 4)}}, ended},
       {"empty body", {.headers = kStream}, ended},
       // The declared length fails before the rest, which never comes.
-      {"declared one byte too many", {.headers = kStream, .body = {header_only(4'194'305)}, .announced = 1000},
+      {"declared one byte too many",
+       {.headers = kStream, .body = {header_only(4'194'305)}, .announced = 1000},
        "resource_exhausted: message size 4194305 exceeds limit 4194304"},
       {"4 MiB message", {.headers = kStream, .body = {big + end_stream()}}, "ok"},
-      {"bytes after end", {.headers = kStream, .body = {end_stream() + header_only(4'194'305), "junk"}}, "ok"},
-      {"compressed, no encoding", {.headers = kStream, .body = {env(unhex("0a 01 61"), 1) + end_stream()}},
+      {"bytes after end",
+       {.headers = kStream, .body = {end_stream() + header_only(4'194'305), "junk"}},
+       "ok"},
+      {"compressed, no encoding",
+       {.headers = kStream, .body = {env(unhex("0a 01 61"), 1) + end_stream()}},
        "internal: received compressed message without content-encoding header"},
-      {"compressed end, no encoding", {.headers = kStream, .body = {end_stream("{}", 3)}},
+      {"compressed end, no encoding",
+       {.headers = kStream, .body = {end_stream("{}", 3)}},
        "internal: received compressed message without content-encoding header"},
-      {"identity", {.headers = {{"connect-content-encoding", "identity"}}, .body = {env(unhex("0a 01 61"), 1) + end_stream()}}, "ok"},
-      {"gzip", {.headers = {{"connect-content-encoding", "gzip"}}, .body = {env(unhex("0a 01 61"), 1) + end_stream()}},
+      {"identity",
+       {.headers = {{"connect-content-encoding", "identity"}},
+        .body = {env(unhex("0a 01 61"), 1) + end_stream()}},
+       "ok"},
+      {"gzip",
+       {.headers = {{"connect-content-encoding", "gzip"}},
+        .body = {env(unhex("0a 01 61"), 1) + end_stream()}},
        "internal: unsupported compression encoding: gzip"},
-      {"end not json", {.headers = kStream, .body = {end_stream("[")}},
+      {"end not json",
+       {.headers = kStream, .body = {end_stream("[")}},
        "internal: protocol error: malformed Connect END_STREAM JSON: ..."},
-      {"undecodable item", {.headers = kStream, .body = {env(unhex("08 01")) + end_stream()}},
+      {"undecodable item",
+       {.headers = kStream, .body = {env(unhex("08 01")) + end_stream()}},
        "internal: failed to decode response: wire type mismatch on field 1: expected 2, got 0"},
-      {"body cut short", {.headers = kStream, .body = {a}, .announced = 100},
+      {"body cut short",
+       {.headers = kStream, .body = {a}, .announced = 100},
        "internal: failed to read response body: ..."},
-      {"404", {.status = 404},
-       "unavailable: request failed: Object not found: Client error with status 404 Not Found: No Body"},
+      {"404",
+       {.status = 404},
+       "unavailable: request failed: Object not found: Client error with status 404 Not Found: No "
+       "Body"},
   };
   for (const Case& c : cases) {
-    expect_outcome(c, run(c.reply, [](const auto& cl) -> std::expected<std::vector<DownloadFileResponse>, ConnectCallError> {
-                     auto open = call_files_download_file(cl, {.path = "a"});
-                     if (!open) return std::unexpected(open.error());
-                     return collect_files_download_file(std::move(*open));
-                   }));
+    expect_outcome(c,
+                   run(c.reply,
+                       [](const auto& cl)
+                           -> std::expected<std::vector<DownloadFileResponse>, ConnectCallError> {
+                         auto open = call_files_download_file(cl, {.path = "a"});
+                         if (!open) return std::unexpected(open.error());
+                         return collect_files_download_file(std::move(*open));
+                       }));
   }
 
   // Items in order, one per data envelope, however the bytes are split.
-  const std::string three = env(unhex("0a 01 61")) + env("") + env(unhex("0a 02 62 63")) + end_stream();
-  peer_->script(raw({.headers = kStream, .body = {three.substr(0, 2), three.substr(2, 9), three.substr(11)}}));
+  const std::string three =
+      env(unhex("0a 01 61")) + env("") + env(unhex("0a 02 62 63")) + end_stream();
+  peer_->script(raw(
+      {.headers = kStream, .body = {three.substr(0, 2), three.substr(2, 9), three.substr(11)}}));
   auto items = collect_files_download_file(call_files_download_file(client(), {}).value()).value();
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].chunk.data, "a");
@@ -280,7 +349,8 @@ TEST_F(RawPeerTest, ServerStreamReplies) {
   EXPECT_EQ(items[2].chunk.data, "bc");
 
   peer_->script(raw({.headers = kStream, .body = {end_stream()}}));
-  auto none = collect_files_list_directory_stream(call_files_list_directory_stream(client(), {}).value());
+  auto none =
+      collect_files_list_directory_stream(call_files_list_directory_stream(client(), {}).value());
   EXPECT_TRUE(none.value().empty());
 }
 

@@ -9,7 +9,12 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 dest=$1
 mkdir -p "$dest"
-cp "$here"/*.mjs "$dest/"
+# Tests run in parallel and each may call this: one installs, the others wait.
+exec 9>"$dest/.lock"
+flock 9
+for f in "$here"/*.mjs; do
+  cmp -s "$f" "$dest/${f##*/}" || cp "$f" "$dest/"
+done
 stamp=$(cat "$here/package-lock.json" "$here/files.proto" | sha256sum | cut -d' ' -f1)
 if [ -f "$dest/.stamp" ] && [ "$(cat "$dest/.stamp")" = "$stamp" ]; then
   exit 0

@@ -159,25 +159,29 @@ const adapter = connectNodeAdapter({
   readMaxBytes: 0x7fffffff,
 });
 
-// Records the request's raw body as the adapter reads it.
+// Records the request as it arrives and its raw body as the adapter reads
+// it: complete before any reply is written, so a client that has its answer
+// finds its request recorded.
 function recording(req, res) {
   const chunks = [];
+  const headers = [];
+  for (let i = 0; i < req.rawHeaders.length; i += 2) {
+    headers.push([req.rawHeaders[i], req.rawHeaders[i + 1]]);
+  }
+  const record = { method: req.method, url: req.url, version: req.httpVersion, headers, body: "" };
+  recorded.push(record);
+  const update = () => {
+    record.body = Buffer.concat(chunks).toString("base64");
+  };
   const iterate = req[Symbol.asyncIterator].bind(req);
   req[Symbol.asyncIterator] = async function* () {
     for await (const c of iterate()) {
       chunks.push(c);
       yield c;
     }
+    update();
   };
-  const headers = [];
-  for (let i = 0; i < req.rawHeaders.length; i += 2) {
-    headers.push([req.rawHeaders[i], req.rawHeaders[i + 1]]);
-  }
-  const record = { method: req.method, url: req.url, version: req.httpVersion, headers };
-  res.on("finish", () => {
-    record.body = Buffer.concat(chunks).toString("base64");
-    recorded.push(record);
-  });
+  res.on("finish", update);
   adapter(req, res);
 }
 
