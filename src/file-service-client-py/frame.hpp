@@ -246,8 +246,7 @@ PyObject* call_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     if (!runtime) return nullptr;
     auto result = [&] {
       Detached detached;
-      return (*runtime)->block_on(
-          [&] { return run_call(*client, R::method, std::move(input)); });
+      return (*runtime)->block_on([&] { return run_call(*client, R::method, std::move(input)); });
     }();
     if (!result) {
       raise_client_error(std::move(result).error());
