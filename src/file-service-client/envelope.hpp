@@ -1,0 +1,101 @@
+// Connect envelopes: a flags byte (0x01 compressed, 0x02 end of stream), the
+// payload length in four big-endian bytes, the payload. Writing them, and the
+// two readers of enveloped responses with their limits and texts: the
+// incremental reader of server streams, fed frame by frame, and the parser
+// of a client stream's whole response body.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "file-service-client/connect_error.hpp"
+#include "http/request.hpp"
+
+namespace qb::fs {
+
+inline constexpr std::uint8_t kFlagCompressed = 0x01;
+inline constexpr std::uint8_t kFlagEndStream = 0x02;
+inline constexpr std::size_t kEnvelopeHeader = 5;
+// What a reader may hold beyond one largest message.
+inline constexpr std::uint64_t kEnvelopeSlack = 65'546;
+
+void append_envelope_header(std::string& out, std::uint8_t flags, std::uint32_t length);
+
+// The value of a header when every byte is a tab or visible ASCII; nothing
+// when the header is missing or holds any other byte.
+std::optional<std::string> visible_header(const http::Headers& headers, std::string_view name);
+
+// The incremental reader of a server stream's body. Each complete data
+// envelope's payload goes to the sink as soon as it is in; the END_STREAM
+// envelope ends the stream (or fails it with the server's error).
+class ServerStreamReader {
+ public:
+  ServerStreamReader(std::optional<std::string> encoding, std::uint64_t max_message)
+      : encoding_(std::move(encoding)), max_message_(max_message) {}
+
+  // One data frame of the body; returns true once END_STREAM was read (the
+  // rest of the body is never looked at). `sink(payload)` returns a failure
+  // to stop the stream with it.
+  template <class Sink>
+  std::expected<bool, ConnectCallError> feed(std::string_view frame, Sink&& sink);
+
+  // The body ended before END_STREAM.
+  ConnectCallError ended_early() const;
+
+  const http::Headers& trailers() const noexcept { return trailers_; }
+  std::uint64_t buffer_limit() const noexcept { return max_message_ + kEnvelopeSlack; }
+
+ private:
+  struct Envelope {
+    std::uint8_t flags;
+    std::string_view payload;
+  };
+  // The next complete envelope at the front of the buffer, nothing when it
+  // is not all there yet, or the length failure.
+  std::expected<std::optional<Envelope>, ConnectCallError> next_envelope();
+  std::expected<std::string_view, ConnectCallError> payload_of(const Envelope& e) const;
+  std::expected<void, ConnectCallError> end_stream(std::string_view payload);
+
+  std::optional<std::string> encoding_;
+  std::uint64_t max_message_;
+  std::string buffer_;
+  std::size_t start_ = 0;  // bytes of `buffer_` already taken
+  http::Headers trailers_;
+};
+
+// A client stream's whole response body: the one data message's payload,
+// with the END_STREAM checks. `encoding` is the response encoding.
+std::expected<std::string, ConnectCallError> parse_client_stream_body(
+    std::string_view body, const std::optional<std::string>& encoding, std::uint64_t max_message,
+    http::Headers* trailers);
+
+template <class Sink>
+std::expected<bool, ConnectCallError> ServerStreamReader::feed(std::string_view frame,
+                                                               Sink&& sink) {
+  if (buffer_.size() - start_ + frame.size() > buffer_limit()) {
+    return std::unexpected(
+        ConnectCallError(ConnectCode::ResourceExhausted,
+                         "response buffer exceeds limit " + std::to_string(buffer_limit())));
+  }
+  buffer_.erase(0, start_);
+  start_ = 0;
+  buffer_.append(frame);
+  for (;;) {
+    auto envelope = next_envelope();
+    if (!envelope) return std::unexpected(std::move(envelope).error());
+    if (!*envelope) return false;
+    auto payload = payload_of(**envelope);
+    if (!payload) return std::unexpected(std::move(payload).error());
+    if ((**envelope).flags & kFlagEndStream) {
+      if (auto done = end_stream(*payload); !done) return std::unexpected(std::move(done).error());
+      return true;
+    }
+    if (auto taken = sink(*payload); !taken) return std::unexpected(std::move(taken).error());
+  }
+}
+
+}  // namespace qb::fs
