@@ -538,6 +538,15 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
   }
 
   rt::Reactor& reactor = core_->bind();
+  if (!reactor.in_this_process()) {
+    // After a fork the pool's worker thread exists only in the parent.
+    std::string url = t->url;
+    delete t;
+    return std::unexpected(ClientError::other(
+        ClientError::Kind::Request, url, FailureClass::Other,
+        "the connection pool was set up before this process was forked; its worker thread "
+        "runs only in the parent process"));
+  }
   t->submit_task.task.run = [](rt::Task* task) {
     Transfer* t = detail::TransferTask::of(task);
     detail::PoolDriver* driver = t->pool->driver;
