@@ -6,7 +6,7 @@ import pathlib
 import quillbrook_sdk.quillbrook_client_py as umbrella
 
 fsm = umbrella.file_service_client_py
-STUB = pathlib.Path(__file__).parents[2] / "python/quillbrook_sdk/file_service_client_py.pyi"
+STUB = pathlib.Path(__file__).parents[2] / "python/quillbrook_sdk/quillbrook_client_py/file_service_client_py.pyi"
 
 
 def stub_classes():
