@@ -6,7 +6,7 @@
 
 #include "control-plane-proto/payloads.hpp"
 #include "control-plane-proto/records.hpp"
-#include "hex.hpp"
+#include "protowire/hex.hpp"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "control-plane-proto/payloads.hpp"
 #include "control-plane-proto/records.hpp"
-#include "hex.hpp"
+#include "protowire/hex.hpp"
 #include "platform/json/record_writer.hpp"
 #include "platform/record/debug_text.hpp"
 #include "random_records.hpp"

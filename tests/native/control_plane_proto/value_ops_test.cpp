@@ -8,7 +8,7 @@
 
 #include "control-plane-proto/payloads.hpp"
 #include "control-plane-proto/records.hpp"
-#include "hex.hpp"
+#include "protowire/hex.hpp"
 #include "platform/json/read.hpp"
 #include "platform/record/debug_text.hpp"
 
