@@ -55,3 +55,23 @@ function(qb_native_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
+
+# qb_py_module_output(TARGET VARIANT NAME SUBDIR)
+# Names the extension module TARGET, built for VARIANT ("" or "_ft"), NAME
+# plus the ABI's suffix (cp314t for the free-threaded one), and puts it in
+# build/python/SUBDIR (build/python-ft/SUBDIR). Sets QB_MODULE_DIR to that folder.
+function(qb_py_module_output target variant name subdir)
+  if(variant STREQUAL "_ft")
+    string(REPLACE "cpython-${Python_VERSION_MAJOR}${Python_VERSION_MINOR}-"
+                   "cpython-${Python_VERSION_MAJOR}${Python_VERSION_MINOR}t-" soabi "${Python_SOABI}")
+    set(out_dir ${PROJECT_BINARY_DIR}/python-ft/${subdir})
+  else()
+    set(soabi "${Python_SOABI}")
+    set(out_dir ${PROJECT_BINARY_DIR}/python/${subdir})
+  endif()
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${name}
+    SUFFIX ".${soabi}${CMAKE_SHARED_MODULE_SUFFIX}"
+    LIBRARY_OUTPUT_DIRECTORY ${out_dir})
+  set(QB_MODULE_DIR ${out_dir} PARENT_SCOPE)
+endfunction()

@@ -1,9 +1,11 @@
 // The module quillbrook_control_plane_client_py: its execution step adds the module's members in order.
 #include "control-plane-client-py/module.hpp"
 
+#include "control-plane-client-py/classes.hpp"
+
 namespace {
 
-int add_members(PyObject* /*module*/) { return 0; }
+int add_members(PyObject* module) { return qb::py::add_control_plane_classes(module); }
 
 }  // namespace
 

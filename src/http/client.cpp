@@ -43,7 +43,8 @@ std::expected<HttpClient, ClientError> new_http_client_with_bearer_token(std::st
 std::expected<Response, UnmappedSendError> HttpClient::run(RequestBuilder builder) const {
   auto signed_builder = signer_->sign(std::move(builder));
   if (!signed_builder) return std::unexpected(UnmappedSendError(std::move(signed_builder).error()));
-  auto request = RetryableRequest::create(std::move(*signed_builder), retry_, service_, hooks_.get());
+  auto request =
+      RetryableRequest::create(std::move(*signed_builder), retry_, service_, hooks_.get());
   if (!request) {
     return std::unexpected(UnmappedSendError(HttpError::refused(std::move(request).error())));
   }
@@ -63,10 +64,13 @@ std::expected<Response, HttpError> HttpClient::execute(RequestBuilder builder) c
 }
 
 std::expected<Response, HttpError> HttpClient::send_signed(RequestBuilder signed_builder) const {
-  auto request = RetryableRequest::create(std::move(signed_builder), retry_, service_, hooks_.get());
+  auto request =
+      RetryableRequest::create(std::move(signed_builder), retry_, service_, hooks_.get());
   if (!request) return std::unexpected(HttpError::refused(std::move(request).error()));
   auto response = std::move(*request).send();
-  if (!response) return std::unexpected(classify_request_error_by_status(std::move(response).error()));
+  if (!response) {
+    return std::unexpected(classify_request_error_by_status(std::move(response).error()));
+  }
   return std::move(*response);
 }
 

@@ -57,12 +57,15 @@ class ConnectTransportError final : public Error {
  public:
   enum class Kind : std::uint8_t { Http, Body, Build };
 
-  static ConnectTransportError http(HttpError error) { return ConnectTransportError(std::move(error)); }
+  static ConnectTransportError http(HttpError error) {
+    return ConnectTransportError(std::move(error));
+  }
   static ConnectTransportError body(ErrorBox error) {
     return ConnectTransportError(Kind::Body, std::move(error));
   }
   static ConnectTransportError build(ClientError error) {
-    return ConnectTransportError(Kind::Build, std::make_shared<const ClientError>(std::move(error)));
+    return ConnectTransportError(Kind::Build,
+                                 std::make_shared<const ClientError>(std::move(error)));
   }
 
   Kind kind() const noexcept { return kind_; }

@@ -4,6 +4,7 @@
 #include "http/pooled_client.hpp"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <sys/epoll.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 #include "http/transfer.hpp"
 #include "platform/runtime/module_runtime.hpp"
@@ -24,13 +26,17 @@ namespace {
 // The reader is ahead of the network as long as less than this waits; beyond
 // it the worker pauses the transfer until the reader has taken the bytes.
 constexpr std::size_t kHighWater = 4 << 20;
+constexpr std::size_t kBufferStart = 256 << 10;
 
 struct CurlGlobal {};
 
-// curl_global_init is not thread-safe; it runs once per process.
+// curl_global_init is not thread-safe; it runs once per process. The
+// runtime's workers outlive main(), so OpenSSL must not tear its state down
+// at exit under a worker that is still closing a TLS connection.
 bool ensure_curl_global() {
   static OnceCell<CurlGlobal> cell;
   auto done = cell.get_or_try_init([]() -> std::expected<CurlGlobal, CURLcode> {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (rc != CURLE_OK) return std::unexpected(rc);
     return CurlGlobal{};
@@ -62,18 +68,26 @@ class PoolDriver final : public rt::ReactorHandler {
   void on_io(int fd, std::uint32_t events) override;
   void on_timer() override;
 
+  // Callbacks only queue the reader's wake-up: one socket action often
+  // brings the head, the body and the end of a small response, and the
+  // reader should wake once for all three.
+  void wake(Transfer* t);
+
  private:
   static int socket_cb(CURL*, curl_socket_t fd, int what, void* self, void* socketp);
   static int timer_cb(CURLM*, long timeout_ms, void* self);
   void action(curl_socket_t fd, int mask);
   void drain_done();
   void finish(Transfer* t, CURLcode rc);
+  void flush();
 
   CURLM* multi_;
   rt::Reactor* reactor_ = nullptr;
   std::uint32_t id_ = 0;
   std::unordered_set<int> fds_;
   bool closing_ = false;
+  std::vector<Transfer*> woken_;
+  std::vector<Transfer*> finished_;
 };
 
 struct PoolCore {
@@ -196,6 +210,25 @@ void PoolDriver::action(curl_socket_t fd, int mask) {
   int running = 0;
   curl_multi_socket_action(multi_, fd, mask, &running);
   drain_done();
+  flush();
+}
+
+void PoolDriver::wake(Transfer* t) {
+  if (t->wake_queued) return;
+  t->wake_queued = true;
+  woken_.push_back(t);
+}
+
+void PoolDriver::flush() {
+  for (Transfer* t : woken_) {
+    t->wake_queued = false;
+    std::lock_guard lock(t->mutex);
+    if (t->reader_waiting) t->changed.notify_all();
+  }
+  woken_.clear();
+  // Released only now: a woken transfer must outlive its wake-up.
+  for (Transfer* t : finished_) release(t);
+  finished_.clear();
 }
 
 void PoolDriver::drain_done() {
@@ -237,9 +270,9 @@ void PoolDriver::finish(Transfer* t, CURLcode rc) {
     if (rc != CURLE_OK) {
       t->failure_detail = t->errbuf[0] != '\0' ? t->errbuf : curl_easy_strerror(rc);
     }
-    if (t->reader_waiting) t->changed.notify_all();
   }
-  release(t);
+  wake(t);
+  finished_.push_back(t);
 }
 
 void PoolDriver::cancel(Transfer* t) {
@@ -252,7 +285,9 @@ void PoolDriver::cancel(Transfer* t) {
 
 void PoolDriver::unpause(Transfer* t) {
   t->unpause_queued.store(false, std::memory_order_relaxed);
+  // Resuming may deliver the bytes curl held back, through on_body.
   if (t->in_multi) curl_easy_pause(t->easy, CURLPAUSE_CONT);
+  flush();
 }
 
 namespace {
@@ -262,34 +297,37 @@ namespace {
 // lines after it are trailers.
 size_t on_header(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  std::string_view line(data, size * n);
+  const size_t consumed = size * n;
+  std::string_view line(data, consumed);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  bool head_done = t->head_seen;
+  const bool head_done = t->head_seen;
   if (line.starts_with("HTTP/") && !head_done) {
     t->pending_headers.clear();
-    return size * n;
+    return consumed;
   }
   if (line.empty()) {
-    if (head_done) return size * n;
+    if (head_done) return consumed;
     long code = 0;
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
     if (code >= 100 && code < 200 && code != 101) {
       t->pending_headers.clear();
-      return size * n;
+      return consumed;
     }
     long version = 0;
     curl_easy_getinfo(t->easy, CURLINFO_HTTP_VERSION, &version);
-    std::lock_guard lock(t->mutex);
-    t->status = static_cast<std::uint16_t>(code);
-    t->http_version = version;
-    t->headers = std::move(t->pending_headers);
-    t->head_ready = true;
+    {
+      std::lock_guard lock(t->mutex);
+      t->status = static_cast<std::uint16_t>(code);
+      t->http_version = version;
+      t->headers = std::move(t->pending_headers);
+      t->head_ready = true;
+    }
     t->head_seen = true;
-    if (t->reader_waiting) t->changed.notify_all();
-    return size * n;
+    t->pool->driver->wake(t);
+    return consumed;
   }
   auto colon = line.find(':');
-  if (colon == std::string_view::npos) return size * n;
+  if (colon == std::string_view::npos) return consumed;
   std::string_view name = line.substr(0, colon);
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
@@ -301,20 +339,24 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
   } else {
     t->pending_headers.push_back(std::move(h));
   }
-  return size * n;
+  return consumed;
 }
 
 size_t on_body(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t bytes = size * n;
-  std::lock_guard lock(t->mutex);
-  if (t->abandoned) return bytes == 0 ? 1 : 0;  // a short count aborts the transfer
-  if (t->buffered.size() >= kHighWater) {
-    t->paused = true;
-    return CURL_WRITEFUNC_PAUSE;
+  {
+    std::lock_guard lock(t->mutex);
+    if (t->abandoned) return bytes == 0 ? 1 : 0;  // a short count aborts the transfer
+    if (t->buffered.size() >= kHighWater) {
+      t->paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    // A large body starts its buffer at a useful size instead of doubling.
+    if (t->buffered.empty() && bytes >= (16 << 10)) t->buffered.reserve(kBufferStart);
+    t->buffered.append(data, bytes);
   }
-  t->buffered.append(data, bytes);
-  if (t->reader_waiting) t->changed.notify_all();
+  t->pool->driver->wake(t);
   return bytes;
 }
 
@@ -337,7 +379,9 @@ std::string version_text(long v) {
 bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
   CURL* e = t->easy;
   bool ok = true;
-  auto set = [&](CURLoption opt, auto value) { ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK; };
+  auto set = [&](CURLoption opt, auto value) {
+    ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK;
+  };
   set(CURLOPT_PRIVATE, static_cast<void*>(t));
   set(CURLOPT_URL, t->url.c_str());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -345,6 +389,7 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
   set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   set(CURLOPT_PIPEWAIT, 1L);
+  set(CURLOPT_BUFFERSIZE, static_cast<long>(kBufferStart));
   set(CURLOPT_ERRORBUFFER, t->errbuf);
   set(CURLOPT_HEADERFUNCTION, &on_header);
   set(CURLOPT_HEADERDATA, static_cast<void*>(t));
@@ -354,7 +399,9 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
   set(CURLOPT_PREREQDATA, static_cast<void*>(t));
   if (!pool.ca_file.empty()) set(CURLOPT_CAINFO, pool.ca_file.c_str());
   if (!pool.ca_dir.empty()) set(CURLOPT_CAPATH, pool.ca_dir.c_str());
-  if (pool.settings.timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(pool.settings.timeout->count()));
+  if (pool.settings.timeout) {
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(pool.settings.timeout->count()));
+  }
   if (pool.settings.connect_timeout) {
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(pool.settings.connect_timeout->count()));
   }
@@ -366,7 +413,9 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
   } else if (r.method != "POST") {
     set(CURLOPT_CUSTOMREQUEST, r.method.c_str());
   }
-  if (r.body || r.method == "POST") {
+  // Methods that carry a body say so even when it is empty (Content-Length: 0).
+  bool body_method = r.method == "POST" || r.method == "PUT" || r.method == "PATCH";
+  if (r.body || body_method) {
     t->request_body = r.body;
     static const std::string kEmpty;
     const std::string& bytes = r.body ? *r.body : kEmpty;
@@ -396,7 +445,8 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
 }
 
 ClientError transfer_error(const Transfer& t, ClientError::Kind kind) {
-  return ClientError::transfer(kind, t.url, static_cast<int>(t.result), static_cast<int>(t.os_errno),
+  return ClientError::transfer(kind, t.url, static_cast<int>(t.result),
+                               static_cast<int>(t.os_errno),
                                t.failure_connected, t.failure_detail);
 }
 
@@ -409,17 +459,21 @@ void release_reader(Transfer* t) noexcept {
     t->abandoned = true;
     finished = t->finished;
   }
-  if (finished) {
-    release(t);
-    return;
-  }
-  // The reader's hold passes to the cancel task, which lets it go.
+  // The reader's hold passes to a task, so that the transfer (and its easy
+  // handle, whose connection stays in the pool) is always freed on the
+  // worker. A finished transfer can wait for the worker's next tick; an
+  // unfinished one is taken out of the multi handle now.
   t->cancel_task.task.run = [](rt::Task* task) {
     Transfer* t = TransferTask::of(task);
     t->pool->driver->cancel(t);
     release(t);
   };
-  t->pool->reactor.load(std::memory_order_acquire)->post(&t->cancel_task.task);
+  rt::Reactor* reactor = t->pool->reactor.load(std::memory_order_acquire);
+  if (finished) {
+    reactor->post_lazy(&t->cancel_task.task);
+  } else {
+    reactor->post(&t->cancel_task.task);
+  }
 }
 
 }  // namespace detail
@@ -429,7 +483,8 @@ using detail::Transfer;
 std::expected<PooledClient, ClientError> PooledClient::create(PoolSettings settings) {
   if (!detail::ensure_curl_global()) {
     return std::unexpected(
-        ClientError::other(ClientError::Kind::Builder, "", FailureClass::Other, "libcurl could not be initialised"));
+        ClientError::other(ClientError::Kind::Builder, "", FailureClass::Other,
+                           "libcurl could not be initialised"));
   }
   CURLM* multi = curl_multi_init();
   if (multi == nullptr) {
@@ -546,7 +601,9 @@ std::expected<std::optional<std::string>, ClientError> Body::next_chunk() {
     }
     return out;
   }
-  if (t->result != CURLE_OK) return std::unexpected(detail::transfer_error(*t, ClientError::Kind::Body));
+  if (t->result != CURLE_OK) {
+    return std::unexpected(detail::transfer_error(*t, ClientError::Kind::Body));
+  }
   return std::nullopt;
 }
 

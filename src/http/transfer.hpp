@@ -56,6 +56,7 @@ struct Transfer {
   bool in_multi = false;
   bool connected = false;
   bool head_seen = false;
+  bool wake_queued = false;
   Headers pending_headers;
 
   // Shared, under `mutex`.

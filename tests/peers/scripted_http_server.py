@@ -20,6 +20,13 @@ REPLY: {"status": 200, "headers": [[name, value], ...], "body": "text",
   ("reset_after_head" sends the head and part of the body, then resets).
 REQUEST: {"method", "path" (with query), "headers": [[name, value], ...]
           (bytes as latin-1), "body_b64", "connection": N}
+
+From Python tests, `ScriptedServerProcess` starts it and speaks the protocol:
+
+  with ScriptedServerProcess() as server:
+      server.script([{"status": 404, "body": "abc"}])
+      ...  # requests to server.url("/path")
+      assert server.requests()[0]["method"] == "GET"
 """
 
 import asyncio
@@ -169,6 +176,54 @@ async def main():
     await stop.wait()
     server.close()
     await runner.cleanup()
+
+
+class ScriptedServerProcess:
+    """This script as a child process, driven over its stdin and stdout."""
+
+    def __init__(self):
+        import subprocess
+        self._proc = subprocess.Popen([sys.executable, __file__], stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, text=True)
+        self.port = json.loads(self._proc.stdout.readline())["port"]
+
+    def url(self, path="/"):
+        return f"http://127.0.0.1:{self.port}{path}"
+
+    def command(self, cmd):
+        self._proc.stdin.write(json.dumps(cmd) + "\n")
+        self._proc.stdin.flush()
+        return json.loads(self._proc.stdout.readline())
+
+    def script(self, replies):
+        self.command({"cmd": "script", "replies": replies})
+
+    def set_default(self, reply):
+        self.command({"cmd": "default", "reply": reply})
+
+    def requests(self):
+        return self.command({"cmd": "requests"})["requests"]
+
+    def connections(self):
+        return self.command({"cmd": "connections"})["connections"]
+
+    def clear(self):
+        self.command({"cmd": "clear"})
+
+    def close(self):
+        if self._proc.poll() is None:
+            try:
+                self.command({"cmd": "quit"})
+                self._proc.wait(timeout=10)
+            except Exception:
+                self._proc.kill()
+                self._proc.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/python/errors.hpp"
 #include "platform/python/panic.hpp"
 
 namespace qb::py {
@@ -40,8 +41,7 @@ PyObject* simple_namespace() {
 }  // namespace
 
 void raise_not_instance(PyObject* object, const char* expected) {
-  PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of '%s'",
-               Py_TYPE(object)->tp_name, expected);
+  raise_not_instance_of(object, expected);
 }
 
 int execute_module(PyObject* module, ModuleBody body) noexcept {

@@ -38,7 +38,7 @@ int execute_module(PyObject* module, ModuleBody body) noexcept;
 int add_member(PyObject* module, PyObject* name, PyObject* value);
 int add_member(PyObject* module, const char* name, PyObject* value);
 
-// TypeError "'{type}' object is not an instance of '{expected}'".
+// TypeError "'{type}' object is not an instance of '{expected}'" (errors.hpp).
 void raise_not_instance(PyObject* object, const char* expected);
 
 // The one module object built from `definition` in this process (a new

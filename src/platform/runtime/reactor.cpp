@@ -5,6 +5,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -24,15 +26,44 @@ constexpr std::uint64_t kWakeCookie = ~std::uint64_t{0};
 
 bool Reactor::on_this_thread() const noexcept { return tls_reactor == this; }
 
-void Reactor::post(Task* task) noexcept {
-  Task* head = incoming_.load(std::memory_order_relaxed);
+namespace {
+
+// Pushes onto a lock-free stack; true when the stack was empty.
+bool push(std::atomic<Task*>& stack, Task* task) noexcept {
+  Task* head = stack.load(std::memory_order_relaxed);
   do {
     task->next = head;
-  } while (!incoming_.compare_exchange_weak(head, task, std::memory_order_release,
-                                            std::memory_order_relaxed));
+  } while (!stack.compare_exchange_weak(head, task, std::memory_order_release,
+                                        std::memory_order_relaxed));
+  return head == nullptr;
+}
+
+// Appends a taken stack (newest first) to `list` in posting order.
+void append_in_order(Task*& list, Task* stack) noexcept {
+  Task* reversed = nullptr;
+  while (stack != nullptr) {
+    Task* next = stack->next;
+    stack->next = reversed;
+    reversed = stack;
+    stack = next;
+  }
+  if (list == nullptr) {
+    list = reversed;
+    return;
+  }
+  Task* tail = list;
+  while (tail->next != nullptr) tail = tail->next;
+  tail->next = reversed;
+}
+
+}  // namespace
+
+void Reactor::post_lazy(Task* task) noexcept { push(lazy_, task); }
+
+void Reactor::post(Task* task) noexcept {
   // Only the push onto an empty stack needs to wake the worker: a non-empty
   // stack has a wake-up pending that the worker has not consumed yet.
-  if (head == nullptr) {
+  if (push(incoming_, task)) {
     std::uint64_t one = 1;
     while (::write(wake_fd_, &one, sizeof one) < 0 && errno == EINTR) {
     }
@@ -84,14 +115,13 @@ void Reactor::disarm_timer(std::uint32_t id) {
   }
 }
 
-int Reactor::next_timeout_ms() const {
-  if (pending_ != nullptr) return 0;
-  if (timers_.empty()) return -1;
+std::optional<timespec> Reactor::next_timeout() const {
+  if (pending_ != nullptr) return timespec{0, 0};
+  if (timers_.empty()) return std::nullopt;
   auto wait = timers_.begin()->first - Clock::now();
-  if (wait <= Clock::duration::zero()) return 0;
-  // Round up so that a timer is never polled a little too early in a loop.
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-  return static_cast<int>(std::min<std::int64_t>(ms, 60'000));
+  if (wait <= Clock::duration::zero()) return timespec{0, 0};
+  auto ns = std::min<std::int64_t>(std::chrono::nanoseconds(wait).count(), 60'000'000'000);
+  return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
 void Reactor::run_timers() {
@@ -104,23 +134,24 @@ void Reactor::run_timers() {
   }
 }
 
+void Reactor::take_incoming() noexcept {
+  append_in_order(pending_, lazy_.exchange(nullptr, std::memory_order_acquire));
+  append_in_order(pending_, incoming_.exchange(nullptr, std::memory_order_acquire));
+}
+
 bool Reactor::run_tasks() {
-  if (pending_ == nullptr) {
-    Task* stack = incoming_.exchange(nullptr, std::memory_order_acquire);
-    // The stack holds the newest first; run in posting order.
-    while (stack != nullptr) {
-      Task* next = stack->next;
-      stack->next = pending_;
-      pending_ = stack;
-      stack = next;
-    }
-  }
-  for (int i = 0; i < kTasksPerTick && pending_ != nullptr; ++i) {
+  // Whenever the taken batch is used up, take what is on the stack: a
+  // wake-up read earlier in this tick may stand for those tasks, and
+  // pending tasks make the next poll return at once.
+  for (int i = 0; i < kTasksPerTick; ++i) {
+    if (pending_ == nullptr) take_incoming();
+    if (pending_ == nullptr) return false;
     Task* task = pending_;
     pending_ = task->next;
     task->next = nullptr;
     task->run(task);
   }
+  if (pending_ == nullptr) take_incoming();
   return pending_ != nullptr;
 }
 
@@ -133,7 +164,11 @@ void Reactor::run() {
 
   std::vector<epoll_event> events(kMaxEventsPerTick);
   for (;;) {
-    int n = ::epoll_wait(epoll_fd_, events.data(), kMaxEventsPerTick, next_timeout_ms());
+    // Timers are kept to the nanosecond: libcurl asks for waits of a
+    // millisecond or less, and rounding them up would stall requests.
+    auto timeout = next_timeout();
+    int n = ::epoll_pwait2(epoll_fd_, events.data(), kMaxEventsPerTick,
+                           timeout ? &*timeout : nullptr, nullptr);
     for (int i = 0; i < n; ++i) {
       std::uint64_t c = events[i].data.u64;
       if (c == kWakeCookie) {

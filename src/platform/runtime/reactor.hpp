@@ -9,10 +9,13 @@
 // most kTasksPerTick tasks before it polls again.
 #pragma once
 
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace qb::rt {
@@ -46,6 +49,9 @@ class Reactor {
 
   // Any thread.
   void post(Task* task) noexcept;
+  // Queues a task without waking the worker: it runs with the next tick
+  // that something else causes (clean-up that may wait).
+  void post_lazy(Task* task) noexcept;
   bool on_this_thread() const noexcept;
 
   // Worker thread only.
@@ -61,13 +67,15 @@ class Reactor {
   [[noreturn]] void run();
 
  private:
-  int next_timeout_ms() const;
+  std::optional<timespec> next_timeout() const;
   void run_timers();
+  void take_incoming() noexcept;
   bool run_tasks();
 
   int epoll_fd_;
   int wake_fd_;
   std::atomic<Task*> incoming_{nullptr};
+  std::atomic<Task*> lazy_{nullptr};
   Task* pending_ = nullptr;  // taken from incoming_, oldest first
   std::vector<ReactorHandler*> handlers_;
   std::vector<std::uint32_t> free_ids_;

@@ -53,6 +53,16 @@ TEST(CpJson, Run) {
       {run, R"({"state":2.0})",
        "error: invalid type: floating point `2.0`, expected a protobuf enum name string, "
        "integer value, or null"},
+      {run, R"({"state":2147483647})", R"({"state":2147483647})"},
+      {run, R"({"state":-2147483648})", R"({"state":-2147483648})"},
+      {run, R"({"state":-2147483649})",
+       "error: invalid value: integer `-2147483649`, expected an integer in i32 range"},
+      {run, R"({"state":true})",
+       "error: invalid type: boolean `true`, expected a protobuf enum name string, integer "
+       "value, or null"},
+      {run, R"({"state":"state_running"})",
+       R"(error: invalid value: string "state_running", expected a known enum variant name)"},
+      {run, R"({"state":null})", "{}"},
       {run, R"({"error":"","uid":null,"name":null})", R"({"error":""})"},
       {run, R"(["runs/1","u1","STATE_COMPLETED"])",
        R"({"name":"runs/1","uid":"u1","state":"STATE_COMPLETED"})"},
@@ -275,6 +285,13 @@ TEST(CpJson, AttemptAndExecution) {
       {image, R"({"steps":[{"packages":null}]})", R"({"steps":[{}]})"},
       {&reread<cp::SecretKeyRef>, R"({"version":9007199254740993})",
        R"({"version":"9007199254740993"})"},
+      {&reread<cp::SecretKeyRef>, R"({"version":"9223372036854775807"})",
+       R"({"version":"9223372036854775807"})"},
+      {&reread<cp::SecretKeyRef>, R"({"version":9223372036854775808})",
+       "error: invalid value: integer `9223372036854775808`, expected an i64 value"},
+      {&reread<cp::SecretKeyRef>, R"({"version":9007199254740992.0})",
+       "error: invalid value: floating point `9007199254740992.0`, expected an i64 as a quoted "
+       "decimal string, integer, float, or null"},
   });
 }
 

@@ -73,7 +73,8 @@ TEST_F(RetryTest, ClientErrorsEndAfterOneAttemptWithTheirBody) {
     std::string text;
   };
   const Case cases[] = {
-      {404, "YWJj", Kind::NotFound, "Object not found: Client error with status 404 Not Found: abc"},
+      {404, "YWJj", Kind::NotFound,
+       "Object not found: Client error with status 404 Not Found: abc"},
       {409, "", Kind::AlreadyExists,
        "Object at location already exists: Client error with status 409 Conflict: No Body"},
       // "ok\xff\xc3" : invalid sequences become U+FFFD each.
@@ -87,10 +88,12 @@ TEST_F(RetryTest, ClientErrorsEndAfterOneAttemptWithTheirBody) {
       {401, "", Kind::Unauthenticated,
        "The operation lacked valid authentication credentials: Client error with status 401 "
        "Unauthorized: No Body"},
-      {405, "", Kind::Generic, "Generic error: Client error with status 405 Method Not Allowed: No Body"},
+      {405, "", Kind::Generic,
+       "Generic error: Client error with status 405 Method Not Allowed: No Body"},
       {422, "", Kind::Generic,
        "Generic error: Client error with status 422 Unprocessable Content: No Body"},
-      {429, "", Kind::Generic, "Generic error: Client error with status 429 Too Many Requests: No Body"},
+      {429, "", Kind::Generic,
+       "Generic error: Client error with status 429 Too Many Requests: No Body"},
       {304, "", Kind::NotModified,
        "Object not modified: Client error with status 304 Not Modified: No Body"},
       {302, "", Kind::Generic,

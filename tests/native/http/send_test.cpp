@@ -99,7 +99,8 @@ TEST_F(SendTest, RequestLineHeadersAndBodyArriveAsBuilt) {
                                      .header("X-Two", "2")
                                      .body(std::string("{\"k\":\0}", 7)));
   ASSERT_TRUE(response) << response.error().text();
-  auto post = client.execute(client.request("POST", server_->url("/p")).body(std::string(300000, 'z')));
+  auto post =
+      client.execute(client.request("POST", server_->url("/p")).body(std::string(300000, 'z')));
   ASSERT_TRUE(post) << post.error().text();
   auto requests = server_->requests();
   ASSERT_EQ(requests.size(), 2u);

@@ -1,0 +1,46 @@
+// The borrow counter every object of our classes carries after its payload.
+//
+// 0 is free, n > 0 counts shared borrows (readers), -1 is one exclusive
+// borrow (a setter swapping a field). Nothing ever waits: a conflicting
+// borrow fails at once and the caller raises the borrow error. This header
+// has no Python dependency so that the counter can be tested natively with
+// real threads under ThreadSanitizer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace qb::py {
+
+class BorrowCounter {
+ public:
+  // Takes a shared borrow unless the exclusive one is held.
+  bool try_share() noexcept {
+    std::int64_t seen = count_.load(std::memory_order_relaxed);
+    while (seen != -1) {
+      if (count_.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel,
+                                       std::memory_order_relaxed)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  void release_shared() noexcept { count_.fetch_sub(1, std::memory_order_release); }
+
+  // Takes the exclusive borrow only when no borrow at all is held; one attempt.
+  bool try_exclusive() noexcept {
+    std::int64_t expected = 0;
+    return count_.compare_exchange_strong(expected, -1, std::memory_order_acq_rel,
+                                          std::memory_order_relaxed);
+  }
+  void release_exclusive() noexcept { count_.store(0, std::memory_order_release); }
+
+  std::int64_t load() const noexcept { return count_.load(std::memory_order_acquire); }
+
+ private:
+  std::atomic<std::int64_t> count_{0};
+};
+
+static_assert(sizeof(BorrowCounter) == sizeof(std::int64_t));
+
+}  // namespace qb::py

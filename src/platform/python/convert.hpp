@@ -1,0 +1,281 @@
+// Conversions between Python objects and record field values, one per kind.
+//
+//   Conv<T>::from_py(object, style) -> PyResult<T>   (copies in; error set)
+//   Conv<T>::into_py(value)         -> new reference (copies out; nullptr on error)
+//
+// T is the member's C++ type in the record (std::string, the integers,
+// bool, Bytes, OpenEnum, records, std::optional, std::vector, Map, Box).
+// Conversions never keep a reference to the Python object and never hold a
+// borrow while Python code may run (a sequence's iteration, __index__).
+#pragma once
+
+#include <Python.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/python/class_traits.hpp"
+#include "platform/python/enum_class.hpp"
+#include "platform/python/errors.hpp"
+#include "platform/python/object.hpp"
+#include "platform/python/once.hpp"
+#include "platform/python/ref.hpp"
+#include "platform/python/style.hpp"
+#include "platform/record/values.hpp"
+
+namespace qb::py {
+
+template <class T>
+struct Conv;
+
+namespace detail {
+
+// Iterates a sequence argument (not a str), converting each item by `item`.
+template <class Item>
+int for_each_item(PyObject* o, const ModuleStyle& style, Item&& item) {
+  if (PyUnicode_Check(o)) {
+    raise_text(PyExc_TypeError, style.str_to_list_text);
+    return -1;
+  }
+  if (!PySequence_Check(o)) {
+    raise_not_instance_of(o, "Sequence");
+    return -1;
+  }
+  Ref iterator = Ref::steal(PyObject_GetIter(o));
+  if (!iterator) return -1;
+  while (Ref next = Ref::steal(PyIter_Next(iterator.get()))) {
+    if (item(next.get()) < 0) return -1;
+  }
+  return PyErr_Occurred() ? -1 : 0;
+}
+
+// A size hint for a sequence; failures are ignored.
+inline std::size_t size_hint(PyObject* o) {
+  Py_ssize_t n = PyObject_Size(o);
+  if (n < 0) {
+    PyErr_Clear();
+    return 0;
+  }
+  return static_cast<std::size_t>(n);
+}
+
+inline PyObject* text_into_py(std::string_view text) {
+  return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+}
+
+// A numpy boolean scalar, taken by its truth slot.
+PyResult<bool> numpy_bool(PyObject* o);
+bool is_numpy_bool(PyObject* o);
+
+// CPython's PyLong_AsLong (64 bits here): its own TypeError and OverflowError
+// pass through unchanged; narrower fields then check their range.
+template <class I>
+PyResult<I> integer_in_range(PyObject* o, const ModuleStyle& style) {
+  static_assert(sizeof(long) == sizeof(std::int64_t));
+  long value = PyLong_AsLong(o);
+  if (value == -1 && PyErr_Occurred()) return kPyErr;
+  if constexpr (sizeof(I) < sizeof(long)) {
+    if (value < static_cast<long>(std::numeric_limits<I>::min()) ||
+        value > static_cast<long>(std::numeric_limits<I>::max())) {
+      raise_text(PyExc_OverflowError, style.int_range_text);
+      return kPyErr;
+    }
+  }
+  return static_cast<I>(value);
+}
+
+}  // namespace detail
+
+template <>
+struct Conv<std::string> {
+  static PyResult<std::string> from_py(PyObject* o, const ModuleStyle&) {
+    if (!PyUnicode_Check(o)) {
+      raise_not_instance_of(o, "str");
+      return kPyErr;
+    }
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(o, &size);
+    if (!text) return kPyErr;
+    return std::string(text, static_cast<std::size_t>(size));
+  }
+  static PyObject* into_py(const std::string& v) { return detail::text_into_py(v); }
+};
+
+template <>
+struct Conv<bool> {
+  static PyResult<bool> from_py(PyObject* o, const ModuleStyle&) {
+    if (o == Py_True) return true;
+    if (o == Py_False) return false;
+    if (detail::is_numpy_bool(o)) return detail::numpy_bool(o);
+    raise_not_instance_of(o, "bool");
+    return kPyErr;
+  }
+  static PyObject* into_py(bool v) { return PyBool_FromLong(v); }
+};
+
+template <class I>
+requires std::is_same_v<I, std::int32_t> || std::is_same_v<I, std::uint32_t> ||
+    std::is_same_v<I, std::int64_t>
+struct Conv<I> {
+  static PyResult<I> from_py(PyObject* o, const ModuleStyle& style) {
+    return detail::integer_in_range<I>(o, style);
+  }
+  static PyObject* into_py(I v) {
+    if constexpr (std::is_signed_v<I>) {
+      return PyLong_FromLongLong(v);
+    } else {
+      return PyLong_FromUnsignedLongLong(v);
+    }
+  }
+};
+
+template <>
+struct Conv<rec::Bytes> {
+  static PyResult<rec::Bytes> from_py(PyObject* o, const ModuleStyle& style);
+  static PyObject* into_py(const rec::Bytes& v) {
+    return PyBytes_FromStringAndSize(v.data.data(), static_cast<Py_ssize_t>(v.data.size()));
+  }
+};
+
+template <class E>
+struct Conv<rec::OpenEnum<E>> {
+  static PyResult<rec::OpenEnum<E>> from_py(PyObject* o, const ModuleStyle&) {
+    auto number = extract_enum<E>(o);
+    if (!number) return kPyErr;
+    return rec::OpenEnum<E>{*number};
+  }
+  static PyObject* into_py(const rec::OpenEnum<E>& v) { return enum_member<E>(v.value); }
+};
+
+template <class T>
+struct Conv<std::optional<T>> {
+  static PyResult<std::optional<T>> from_py(PyObject* o, const ModuleStyle& style) {
+    if (o == Py_None) return std::optional<T>{};
+    auto value = Conv<T>::from_py(o, style);
+    if (!value) return kPyErr;
+    return std::optional<T>(std::move(*value));
+  }
+  static PyObject* into_py(const std::optional<T>& v) {
+    if (!v) Py_RETURN_NONE;
+    return Conv<T>::into_py(*v);
+  }
+};
+
+// An optional enum reads a number that no member has as None.
+template <class E>
+struct Conv<std::optional<rec::OpenEnum<E>>> {
+  static PyResult<std::optional<rec::OpenEnum<E>>> from_py(PyObject* o, const ModuleStyle& style) {
+    if (o == Py_None) return std::optional<rec::OpenEnum<E>>{};
+    auto value = Conv<rec::OpenEnum<E>>::from_py(o, style);
+    if (!value) return kPyErr;
+    return std::optional<rec::OpenEnum<E>>(*value);
+  }
+  static PyObject* into_py(const std::optional<rec::OpenEnum<E>>& v) {
+    if (!v || detail::enum_position<E>(v->value) < 0) Py_RETURN_NONE;
+    return enum_member<E>(v->value);
+  }
+};
+
+// A record of one of our classes: copied out of the argument under a shared
+// borrow; handed out as a new object around a copy.
+template <RecordClass R>
+struct Conv<R> {
+  static PyResult<R> from_py(PyObject* o, const ModuleStyle&) {
+    PyTypeObject* type = record_cell<R>().get_or_panic();
+    if (!type) return kPyErr;
+    if (!is_instance(o, type)) {
+      raise_not_instance_of(o, type);
+      return kPyErr;
+    }
+    auto held = Shared<R>::take(o);
+    if (!held) return kPyErr;
+    return R(*held);
+  }
+  static PyObject* into_py(const R& v) { return into_py_moved(R(v)); }
+  static PyObject* into_py_moved(R&& v) {
+    PyTypeObject* type = record_cell<R>().get_or_panic();
+    if (!type) return nullptr;
+    return new_object_of_type(type, std::move(v));
+  }
+};
+
+template <class T>
+struct Conv<rec::Box<T>> {
+  static PyResult<rec::Box<T>> from_py(PyObject* o, const ModuleStyle& style) {
+    auto value = Conv<T>::from_py(o, style);
+    if (!value) return kPyErr;
+    return rec::Box<T>(std::move(*value));
+  }
+  static PyObject* into_py(const rec::Box<T>& v) { return Conv<T>::into_py(*v); }
+};
+
+template <class T>
+struct Conv<std::vector<T>> {
+  static PyResult<std::vector<T>> from_py(PyObject* o, const ModuleStyle& style) {
+    std::vector<T> out;
+    if (!PyUnicode_Check(o) && PySequence_Check(o)) out.reserve(detail::size_hint(o));
+    int status = detail::for_each_item(o, style, [&](PyObject* item) {
+      auto value = Conv<T>::from_py(item, style);
+      if (!value) return -1;
+      out.push_back(std::move(*value));
+      return 0;
+    });
+    if (status < 0) return kPyErr;
+    return out;
+  }
+  static PyObject* into_py(const std::vector<T>& v) {
+    Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(v.size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      PyObject* item = Conv<T>::into_py(v[i]);
+      if (!item) return nullptr;
+      PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
+    }
+    return list.release();
+  }
+};
+
+template <class T>
+struct Conv<rec::Map<T>> {
+  static PyResult<rec::Map<T>> from_py(PyObject* o, const ModuleStyle& style) {
+    if (!PyDict_Check(o)) {
+      raise_not_instance_of(o, "dict");
+      return kPyErr;
+    }
+    // A private snapshot (taken under the dict's lock): another thread
+    // changing the argument meanwhile cannot disturb the walk.
+    Ref snapshot = Ref::steal(PyDict_Copy(o));
+    if (!snapshot) return kPyErr;
+    rec::Map<T> out;
+    out.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(snapshot.get())));
+    Py_ssize_t pos = 0;
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    while (PyDict_Next(snapshot.get(), &pos, &key, &value)) {
+      auto k = Conv<std::string>::from_py(key, style);
+      if (!k) return kPyErr;
+      auto v = Conv<T>::from_py(value, style);
+      if (!v) return kPyErr;
+      out.insert_or_assign(std::move(*k), std::move(*v));
+    }
+    return out;
+  }
+  static PyObject* into_py(const rec::Map<T>& v) {
+    Ref dict = Ref::steal(PyDict_New());
+    if (!dict) return nullptr;
+    for (const auto& [key, value] : v) {
+      Ref k = Ref::steal(detail::text_into_py(key));
+      if (!k) return nullptr;
+      Ref item = Ref::steal(Conv<T>::into_py(value));
+      if (!item || PyDict_SetItem(dict.get(), k.get(), item.get()) < 0) return nullptr;
+    }
+    return dict.release();
+  }
+};
+
+}  // namespace qb::py
