@@ -6,7 +6,8 @@ for the download) against one local nginx, in one run:
   (c) a 1 GiB download
 
 Run inside the root after a build: python3 bench/http/run_http_bench.py [BUILD_DIR]
-Prints the time of each side and the ratio ours / peer (below 1 is faster).
+Prints the time of each side (best of QB_BENCH_REPEAT runs, default 3) and
+the ratio ours / peer (below 1 is faster).
 """
 
 import os
@@ -24,6 +25,12 @@ HERE = pathlib.Path(__file__).resolve().parent
 COUNT = 20_000
 THREADS = 8
 BIG = 1 << 30
+# Each figure is the best of this many runs: the machine may be shared.
+REPEAT = int(os.environ.get("QB_BENCH_REPEAT", "3"))
+
+
+def best(fn, *args):
+    return min(fn(*args) for _ in range(REPEAT))
 
 
 def free_port():
@@ -117,14 +124,16 @@ def main():
             small = f"http://127.0.0.1:{port}/small"
             big = f"http://127.0.0.1:{port}/files/big"
             rows = [
-                ("(a) 20,000 GETs, 1 thread", ours(build_dir, "small", small, str(COUNT), "1"),
-                 "pycurl", pycurl_small(small, COUNT, 1)),
-                ("(b) 20,000 GETs, 8 threads", ours(build_dir, "small", small, str(COUNT), str(THREADS)),
-                 "pycurl", pycurl_small(small, COUNT, THREADS)),
+                ("(a) 20,000 GETs, 1 thread",
+                 best(ours, build_dir, "small", small, str(COUNT), "1"),
+                 "pycurl", best(pycurl_small, small, COUNT, 1)),
+                ("(b) 20,000 GETs, 8 threads",
+                 best(ours, build_dir, "small", small, str(COUNT), str(THREADS)),
+                 "pycurl", best(pycurl_small, small, COUNT, THREADS)),
             ]
-            download = ours(build_dir, "download", big)
-            rows.append(("(c) 1 GiB download", download, "pycurl", pycurl_download(big)))
-            rows.append(("(c) 1 GiB download", download, "curl CLI", curl_download(big)))
+            download = best(ours, build_dir, "download", big)
+            rows.append(("(c) 1 GiB download", download, "pycurl", best(pycurl_download, big)))
+            rows.append(("(c) 1 GiB download", download, "curl CLI", best(curl_download, big)))
         finally:
             nginx.terminate()
             nginx.wait()

@@ -27,6 +27,15 @@ namespace {
 // it the worker pauses the transfer until the reader has taken the bytes.
 constexpr std::size_t kHighWater = 4 << 20;
 constexpr std::size_t kBufferStart = 256 << 10;
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(50);
+
+inline void cpu_relax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 struct CurlGlobal {};
 
@@ -222,6 +231,7 @@ void PoolDriver::wake(Transfer* t) {
 void PoolDriver::flush() {
   for (Transfer* t : woken_) {
     t->wake_queued = false;
+    t->progress.fetch_add(1, std::memory_order_release);
     std::lock_guard lock(t->mutex);
     if (t->reader_waiting) t->changed.notify_all();
   }
@@ -452,6 +462,27 @@ ClientError transfer_error(const Transfer& t, ClientError::Kind kind) {
 
 }  // namespace
 
+// Waits until `ready` holds (checked under the transfer's mutex, held on
+// entry and on return). A local exchange answers within tens of
+// microseconds, so the reader first watches the worker's progress counter
+// for a short while: being woken from a sleep costs a trip through the
+// scheduler, which on a busy machine is the larger part of a small request.
+template <class Pred>
+void wait_for(Transfer& t, std::unique_lock<std::mutex>& lock, Pred ready) {
+  if (ready()) return;
+  std::uint32_t seen = t.progress.load(std::memory_order_acquire);
+  lock.unlock();
+  auto give_up = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+  for (unsigned i = 1; t.progress.load(std::memory_order_acquire) == seen; ++i) {
+    if (i % 64 == 0 && std::chrono::steady_clock::now() > give_up) break;
+    cpu_relax();
+  }
+  lock.lock();
+  t.reader_waiting = true;
+  t.changed.wait(lock, ready);
+  t.reader_waiting = false;
+}
+
 void release_reader(Transfer* t) noexcept {
   bool finished;
   {
@@ -507,6 +538,15 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
   }
 
   rt::Reactor& reactor = core_->bind();
+  if (!reactor.in_this_process()) {
+    // After a fork the pool's worker thread exists only in the parent.
+    std::string url = t->url;
+    delete t;
+    return std::unexpected(ClientError::other(
+        ClientError::Kind::Request, url, FailureClass::Other,
+        "the connection pool was set up before this process was forked; its worker thread "
+        "runs only in the parent process"));
+  }
   t->submit_task.task.run = [](rt::Task* task) {
     Transfer* t = detail::TransferTask::of(task);
     detail::PoolDriver* driver = t->pool->driver;
@@ -516,9 +556,7 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
   reactor.post(&t->submit_task.task);
 
   std::unique_lock lock(t->mutex);
-  t->reader_waiting = true;
-  t->changed.wait(lock, [t] { return t->head_ready || t->finished; });
-  t->reader_waiting = false;
+  detail::wait_for(*t, lock, [t] { return t->head_ready || t->finished; });
   if (!t->head_ready) {
     ClientError error = detail::transfer_error(*t, ClientError::Kind::Request);
     lock.unlock();
@@ -581,9 +619,7 @@ std::expected<std::optional<std::string>, ClientError> Body::next_chunk() {
   }
   Transfer* t = transfer_;
   std::unique_lock lock(t->mutex);
-  t->reader_waiting = true;
-  t->changed.wait(lock, [t] { return !t->buffered.empty() || t->finished; });
-  t->reader_waiting = false;
+  detail::wait_for(*t, lock, [t] { return !t->buffered.empty() || t->finished; });
   if (!t->buffered.empty()) {
     std::string out;
     out.swap(t->buffered);

@@ -44,6 +44,8 @@ struct Transfer {
   // worker's; a queued unpause holds one too.
   std::atomic<int> refs{2};
   std::atomic<bool> unpause_queued{false};
+  // Bumped by the worker after each batch of news for the reader.
+  std::atomic<std::uint32_t> progress{0};
 
   std::shared_ptr<PoolCore> pool;
   CURL* easy = nullptr;

@@ -43,7 +43,7 @@ class Reactor {
   static constexpr int kMaxEventsPerTick = 1024;
   static constexpr int kTasksPerTick = 61;
 
-  Reactor(int epoll_fd, int wake_fd) noexcept : epoll_fd_(epoll_fd), wake_fd_(wake_fd) {}
+  Reactor(int epoll_fd, int wake_fd) noexcept;
   Reactor(const Reactor&) = delete;
   Reactor& operator=(const Reactor&) = delete;
 
@@ -53,6 +53,9 @@ class Reactor {
   // that something else causes (clean-up that may wait).
   void post_lazy(Task* task) noexcept;
   bool on_this_thread() const noexcept;
+  // False in a process made by fork after the worker started: its thread
+  // stayed behind in the parent, and nothing posted here would ever run.
+  bool in_this_process() const noexcept;
 
   // Worker thread only.
   std::uint32_t add_handler(ReactorHandler* handler);
@@ -74,6 +77,7 @@ class Reactor {
 
   int epoll_fd_;
   int wake_fd_;
+  unsigned fork_generation_;
   std::atomic<Task*> incoming_{nullptr};
   std::atomic<Task*> lazy_{nullptr};
   Task* pending_ = nullptr;  // taken from incoming_, oldest first

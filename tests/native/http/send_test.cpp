@@ -2,6 +2,8 @@
 // header values, the request line and body, and connection sharing between
 // copies of a client.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -151,6 +153,23 @@ TEST_F(SendTest, CopiesShareOneConnectionAndTwoClientsUseTwo) {
   ASSERT_TRUE(r);
   ASSERT_TRUE(r->body.read_all());
   EXPECT_EQ(server_->connections(), before + 2);
+}
+
+TEST_F(SendTest, PoolFromBeforeAForkFailsInTheChildInsteadOfHanging) {
+  auto client = test::make_test_client();
+  ASSERT_TRUE(client.execute(client.request("GET", server_->url("/before"))));
+  pid_t child = ::fork();
+  if (child == 0) {
+    auto response = client.execute_unmapped(client.request("GET", server_->url("/child")));
+    bool refused = !response && response.error().retry_error() != nullptr &&
+                   response.error().text().find("forked") != std::string::npos;
+    ::_exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // The parent's pool keeps working.
+  EXPECT_TRUE(client.execute(client.request("GET", server_->url("/after"))));
 }
 
 TEST_F(SendTest, UnsendableUrlsAreRefused) {
