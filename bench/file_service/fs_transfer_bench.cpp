@@ -91,7 +91,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "upload failed: %s\n", sent ? "size" : sent.error().text().c_str());
     return 1;
   }
-  std::ofstream(dir + "/up.bin", std::ios::binary) << encode_client_stream(up).value();
+  start = Clock::now();
+  std::string up_body = encode_client_stream(up).value();
+  double encode_up = ms_since(start);
+  std::ofstream(dir + "/up.bin", std::ios::binary) << up_body;
+  up_body = {};
   up.clear();
   double node_up = reference_ms(peer, {"upload", std::to_string(total), std::to_string(total)});
   double curl_up = curl_ms(client.call_url(methods::UploadFile.procedure), dir + "/up.bin");
@@ -99,6 +103,7 @@ int main(int argc, char** argv) {
   std::printf("%d MiB over HTTP/1.1 against the Node Connect peer (lower is better)\n", mib);
   row("download", ours_down, node_down, curl_down);
   row("upload", ours_up, node_up, curl_up);
+  std::printf("(of our upload, %.1f ms encode the envelopes)\n", encode_up);
   std::system(("rm -rf '" + dir + "'").c_str());
   return 0;
 }
