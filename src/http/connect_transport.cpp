@@ -34,7 +34,12 @@ std::expected<Response, ConnectTransportError> ConnectHttpTransport::call(
       auto frame = request.body->next_frame();
       if (!frame) return std::unexpected(ConnectTransportError::body(std::move(frame).error()));
       if (!*frame) break;
-      body += (*frame)->data;
+      // The usual body is one frame: take it whole rather than copy it.
+      if (body.empty()) {
+        body = std::move((*frame)->data);
+      } else {
+        body += (*frame)->data;
+      }
     }
   }
 
