@@ -512,7 +512,15 @@ void wait_for(Transfer& t, std::unique_lock<std::mutex>& lock, Pred ready) {
   t.reader_waiting = false;
 }
 
+// A transfer begun before a fork belongs to the parent's worker, which may
+// have held its mutex or been changing its buffer at the moment of the fork:
+// the child touches nothing of it.
+bool inherited(const Transfer& t) noexcept {
+  return !t.driver->bound.load(std::memory_order_acquire)->in_this_process();
+}
+
 void release_reader(Transfer* t) noexcept {
+  if (inherited(*t)) return;  // abandoned with the parent's connections
   bool finished;
   {
     std::lock_guard lock(t->mutex);
@@ -529,9 +537,6 @@ void release_reader(Transfer* t) noexcept {
     release(t);
   };
   rt::Reactor* reactor = t->driver->bound.load(std::memory_order_acquire);
-  // A response begun before a fork belongs to the parent's connections: the
-  // child abandons it rather than touch them.
-  if (!reactor->in_this_process()) return;
   if (finished) {
     reactor->post_lazy(&t->cancel_task.task);
   } else {
@@ -657,15 +662,13 @@ std::expected<std::optional<std::string>, ClientError> Body::next_chunk() {
     return out;
   }
   Transfer* t = transfer_;
-  std::unique_lock lock(t->mutex);
-  if (t->buffered.empty() && !t->finished &&
-      !t->driver->bound.load(std::memory_order_acquire)->in_this_process()) {
-    // Begun before a fork: only the parent's worker can bring the rest.
+  if (detail::inherited(*t)) {
     return std::unexpected(ClientError::other(
         ClientError::Kind::Body, t->url, FailureClass::Other,
         "the response was begun before this process was forked; only the parent process can "
-        "read the rest of it"));
+        "read it"));
   }
+  std::unique_lock lock(t->mutex);
   detail::wait_for(*t, lock, [t] { return !t->buffered.empty() || t->finished; });
   if (!t->buffered.empty()) {
     std::string out;
@@ -673,16 +676,14 @@ std::expected<std::optional<std::string>, ClientError> Body::next_chunk() {
     bool resume = t->paused;
     t->paused = false;
     lock.unlock();
-    rt::Reactor* reactor = t->driver->bound.load(std::memory_order_acquire);
-    if (resume && reactor->in_this_process() &&
-        !t->unpause_queued.exchange(true, std::memory_order_acq_rel)) {
+    if (resume && !t->unpause_queued.exchange(true, std::memory_order_acq_rel)) {
       t->refs.fetch_add(1, std::memory_order_relaxed);
       t->unpause_task.task.run = [](rt::Task* task) {
         Transfer* t = detail::TransferTask::of(task);
         t->driver->unpause(t);
         detail::release(t);
       };
-      reactor->post(&t->unpause_task.task);
+      t->driver->bound.load(std::memory_order_acquire)->post(&t->unpause_task.task);
     }
     return out;
   }
@@ -707,7 +708,7 @@ std::expected<std::string, ClientError> Body::read_all() {
 }
 
 Headers Body::trailers() const {
-  if (transfer_ == nullptr) return {};
+  if (transfer_ == nullptr || detail::inherited(*transfer_)) return {};
   std::lock_guard lock(transfer_->mutex);
   return transfer_->finished ? transfer_->trailers : Headers{};
 }

@@ -187,6 +187,27 @@ TEST_F(SendTest, AForkedChildOpensItsOwnConnectionWhileTheParentKeepsItsOwn) {
   EXPECT_EQ(connection["/child/3"], connection["/child/1"]);
 }
 
+TEST_F(SendTest, AResponseBegunBeforeAForkFailsInTheChildAndCompletesInTheParent) {
+  // 16 MiB: far more than the worker buffers before it waits for the reader.
+  server_->script(R"([{"status": 200, "body": ")" + std::string(1 << 20, 'a') +
+                  R"(", "repeat": 16}])");
+  auto client = test::make_test_client();
+  auto response = client.execute(client.request("GET", server_->url("/big")));
+  ASSERT_TRUE(response);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(10);  // a child waiting for the parent's worker ends here
+    auto body = response->body.read_all();
+    ::_exit(!body && body.error().text().find("forked") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto body = response->body.read_all();
+  ASSERT_TRUE(body) << body.error().text();
+  EXPECT_EQ(body->size(), std::size_t{16} << 20);
+}
+
 TEST_F(SendTest, UnsendableUrlsAreRefused) {
   auto client = test::make_test_client();
   for (const char* url : {"file:///etc/passwd", "not a url", "ftp://127.0.0.1/x"}) {
