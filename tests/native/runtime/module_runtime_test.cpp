@@ -2,7 +2,6 @@
 // workers in posting order, timers fire, block_on makes a runtime current;
 // a forked child fills its own process cells.
 #include "platform/runtime/module_runtime.hpp"
-#include "platform/runtime/process_cell.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,6 +13,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/runtime/process_cell.hpp"
 
 namespace {
 
