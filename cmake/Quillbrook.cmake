@@ -53,7 +53,13 @@ function(qb_native_test name)
   target_compile_options(${name} PRIVATE ${QB_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/native)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  # A forked child starts worker threads of its own, which ThreadSanitizer
+  # refuses by default after a fork of a threaded process.
+  set(env "")
+  if(QB_SANITIZE STREQUAL "thread")
+    set(env ENVIRONMENT "TSAN_OPTIONS=die_after_fork=0")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${env})
 endfunction()
 
 # qb_py_module_output(TARGET VARIANT NAME SUBDIR)

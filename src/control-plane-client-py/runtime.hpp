@@ -1,7 +1,9 @@
 // The module's one runtime, shared by every QuillbrookClient of the process:
 // built by the first construction or call that needs it (never at import),
-// never shut down. A runtime that cannot be built raises RuntimeError with
-// the builder's text and leaves the cell empty, so the next call tries again.
+// never shut down. A forked child builds its own on first need, and the
+// clients' connection pools start afresh there. A runtime that cannot be
+// built raises RuntimeError with the builder's text and leaves the cell
+// empty, so the next call tries again.
 #pragma once
 
 #include <Python.h>

@@ -5,38 +5,25 @@
 #pragma once
 
 #include <Python.h>
-#include <sys/types.h>
 
 #include <array>
-#include <expected>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
 
 #include "file-service-client/client.hpp"
-#include "http/error.hpp"
 #include "platform/python/class_traits.hpp"
 #include "platform/python/once.hpp"
 #include "platform/python/ref.hpp"
 #include "platform/record/record.hpp"
-#include "platform/url/url.hpp"
 
 namespace qb::py::fsmod {
 
-// The Connect client, and what it was built from: a forked child cannot use
-// the parent's pool (its worker threads did not survive the fork), so a call
-// made in another process than the one that built the client builds its own.
+// The Connect client. Each call uses a copy sharing its pool; in a forked
+// child the pool opens new connections of its own.
 struct ClientValue {
   fs::FilesServiceConnectClient client;
-  url::Url base;
-  std::optional<std::string> token;
-  pid_t pid;
-
-  // The client for one call of this process (a copy sharing the pool, or in
-  // a forked child a new client with its own pool).
-  std::expected<fs::FilesServiceConnectClient, http::ClientError> for_call() const;
 };
 struct FieldClient : ClientValue {};
 struct MessageClient : ClientValue {};

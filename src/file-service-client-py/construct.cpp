@@ -1,6 +1,4 @@
 // The constructor shared by both client classes.
-#include <unistd.h>
-
 #include <optional>
 #include <string>
 
@@ -52,12 +50,7 @@ PyResult<ClientValue> build_client(std::span<Ref> bound) {
     raise_file_service_error(client.error().text());
     return kPyErr;
   }
-  return ClientValue{std::move(*client), std::move(base), std::move(token), getpid()};
-}
-
-std::expected<fs::FilesServiceConnectClient, http::ClientError> ClientValue::for_call() const {
-  if (pid == getpid()) return fs::clone_files_service_connect_client(client);
-  return connect_client(base, token);
+  return ClientValue{std::move(*client)};
 }
 
 }  // namespace qb::py::fsmod

@@ -237,16 +237,12 @@ PyObject* call_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     if (!held) return nullptr;
     typename R::Input input{};
     if (convert_arguments<R>(input, bound, indices) < 0) return nullptr;
-    auto client = held->for_call();
-    if (!client) {
-      raise_file_service_error(client.error().text());
-      return nullptr;
-    }
+    auto client = fs::clone_files_service_connect_client(held->client);
     auto runtime = module_runtime();
     if (!runtime) return nullptr;
     auto result = [&] {
       Detached detached;
-      return (*runtime)->block_on([&] { return run_call(*client, R::method, std::move(input)); });
+      return (*runtime)->block_on([&] { return run_call(client, R::method, std::move(input)); });
     }();
     if (!result) {
       raise_client_error(std::move(result).error());

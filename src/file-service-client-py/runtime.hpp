@@ -1,5 +1,6 @@
 // The module's runtime: one process-wide cell, filled by the first call that
-// needs it and never replaced. A failed creation leaves the cell empty (the
+// needs it and never replaced (a forked child fills its own, and the
+// clients' connection pools start afresh there). A failed creation leaves the cell empty (the
 // next call tries again) and raises RuntimeError with the failure's text.
 #pragma once
 

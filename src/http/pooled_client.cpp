@@ -60,13 +60,22 @@ std::string env_or_empty(const char* name) {
 
 }  // namespace
 
-// Worker-side state of a pool: the multi handle and the sockets it watches.
-// Created with the pool, attached to a reactor on the first transfer, and
-// destroyed on that reactor's thread once the pool is gone.
+// A pool's connections in one process: the multi handle and the sockets it
+// watches. Created with the pool (in a forked child: by the child's first
+// transfer), bound to a worker by its first transfer, and destroyed on that
+// worker's thread once the pool is gone. A driver inherited through fork is
+// abandoned, never destroyed: cleaning its handles up could write to
+// connections that the parent still uses.
 class PoolDriver final : public rt::ReactorHandler {
  public:
-  explicit PoolDriver(CURLM* multi) : multi_(multi) {}
+  explicit PoolDriver(CURLM* multi) : generation(rt::fork_generation()), multi_(multi) {}
   ~PoolDriver();
+
+  // The process the multi handle was made in, and the worker the first
+  // transfer chose for it.
+  const unsigned generation;
+  std::atomic<rt::Reactor*> bound{nullptr};
+  rt::Reactor& bind() noexcept;
 
   void attach(rt::Reactor* reactor);
   bool attached() const noexcept { return reactor_ != nullptr; }
@@ -99,12 +108,14 @@ class PoolDriver final : public rt::ReactorHandler {
   std::vector<Transfer*> finished_;
 };
 
+// What the copies of one PooledClient share: the settings, and the driver of
+// the current process, replaced (not destroyed) in a forked child so that
+// all copies there share the child's new connections.
 struct PoolCore {
   PoolSettings settings;
   std::string ca_file;
   std::string ca_dir;
-  PoolDriver* driver;
-  std::atomic<rt::Reactor*> reactor{nullptr};
+  std::atomic<PoolDriver*> driver;
 
   PoolCore(PoolSettings s, CURLM* multi) : settings(s), driver(new PoolDriver(multi)) {
     ca_file = env_or_empty("SSL_CERT_FILE");
@@ -112,7 +123,8 @@ struct PoolCore {
   }
   ~PoolCore();
 
-  rt::Reactor& bind() noexcept;
+  // This process's driver; null when libcurl cannot make a multi handle.
+  PoolDriver* driver_here() noexcept;
 };
 
 namespace {
@@ -125,11 +137,14 @@ struct DriverDeletion {
 }  // namespace
 
 PoolCore::~PoolCore() {
-  rt::Reactor* r = reactor.load(std::memory_order_acquire);
+  PoolDriver* driver = this->driver.load(std::memory_order_acquire);
+  if (driver->generation != rt::fork_generation()) return;  // the parent's: abandoned
+  rt::Reactor* r = driver->bound.load(std::memory_order_acquire);
   if (r == nullptr) {
     delete driver;
     return;
   }
+  if (!r->in_this_process()) return;  // bound to a worker left in the parent
   // The driver's sockets and timer belong to the worker: it goes there.
   auto* deletion = new DriverDeletion{{}, driver};
   deletion->task.run = [](rt::Task* task) {
@@ -140,13 +155,27 @@ PoolCore::~PoolCore() {
   r->post(&deletion->task);
 }
 
-rt::Reactor& PoolCore::bind() noexcept {
-  rt::Reactor* r = reactor.load(std::memory_order_acquire);
+PoolDriver* PoolCore::driver_here() noexcept {
+  const unsigned generation = rt::fork_generation();
+  PoolDriver* d = driver.load(std::memory_order_acquire);
+  while (d->generation != generation) {
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr) return nullptr;
+    auto* fresh = new PoolDriver(multi);
+    // The inherited driver is left as it is: no handle of it is cleaned up.
+    if (driver.compare_exchange_strong(d, fresh, std::memory_order_acq_rel)) return fresh;
+    delete fresh;  // another thread of this process replaced it first
+  }
+  return d;
+}
+
+rt::Reactor& PoolDriver::bind() noexcept {
+  rt::Reactor* r = bound.load(std::memory_order_acquire);
   if (r != nullptr) return *r;
   rt::ModuleRuntime* runtime = rt::ModuleRuntime::current();
   rt::Reactor* chosen =
       &(runtime != nullptr ? *runtime : rt::ModuleRuntime::fallback()).pick_reactor();
-  if (reactor.compare_exchange_strong(r, chosen, std::memory_order_acq_rel)) return *chosen;
+  if (bound.compare_exchange_strong(r, chosen, std::memory_order_acq_rel)) return *chosen;
   return *r;
 }
 
@@ -333,7 +362,7 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
       t->head_ready = true;
     }
     t->head_seen = true;
-    t->pool->driver->wake(t);
+    t->driver->wake(t);
     return consumed;
   }
   auto colon = line.find(':');
@@ -366,7 +395,7 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
     if (t->buffered.empty() && bytes >= (16 << 10)) t->buffered.reserve(kBufferStart);
     t->buffered.append(data, bytes);
   }
-  t->pool->driver->wake(t);
+  t->driver->wake(t);
   return bytes;
 }
 
@@ -483,7 +512,15 @@ void wait_for(Transfer& t, std::unique_lock<std::mutex>& lock, Pred ready) {
   t.reader_waiting = false;
 }
 
+// A transfer begun before a fork belongs to the parent's worker, which may
+// have held its mutex or been changing its buffer at the moment of the fork:
+// the child touches nothing of it.
+bool inherited(const Transfer& t) noexcept {
+  return !t.driver->bound.load(std::memory_order_acquire)->in_this_process();
+}
+
 void release_reader(Transfer* t) noexcept {
+  if (inherited(*t)) return;  // abandoned with the parent's connections
   bool finished;
   {
     std::lock_guard lock(t->mutex);
@@ -496,10 +533,10 @@ void release_reader(Transfer* t) noexcept {
   // unfinished one is taken out of the multi handle now.
   t->cancel_task.task.run = [](rt::Task* task) {
     Transfer* t = TransferTask::of(task);
-    t->pool->driver->cancel(t);
+    t->driver->cancel(t);
     release(t);
   };
-  rt::Reactor* reactor = t->pool->reactor.load(std::memory_order_acquire);
+  rt::Reactor* reactor = t->driver->bound.load(std::memory_order_acquire);
   if (finished) {
     reactor->post_lazy(&t->cancel_task.task);
   } else {
@@ -537,20 +574,27 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
                                               "libcurl refused the request's settings"));
   }
 
-  rt::Reactor& reactor = core_->bind();
+  t->driver = core_->driver_here();
+  if (t->driver == nullptr) {
+    std::string url = t->url;
+    delete t;
+    return std::unexpected(ClientError::other(ClientError::Kind::Request, url, FailureClass::Other,
+                                              "libcurl could not create a connection pool"));
+  }
+  rt::Reactor& reactor = t->driver->bind();
   if (!reactor.in_this_process()) {
-    // After a fork the pool's worker thread exists only in the parent.
+    // A runtime kept from before a fork: its worker threads exist only in the parent.
     std::string url = t->url;
     delete t;
     return std::unexpected(ClientError::other(
         ClientError::Kind::Request, url, FailureClass::Other,
-        "the connection pool was set up before this process was forked; its worker thread "
-        "runs only in the parent process"));
+        "the runtime running this request was started before this process was forked; its "
+        "worker threads run only in the parent process"));
   }
   t->submit_task.task.run = [](rt::Task* task) {
     Transfer* t = detail::TransferTask::of(task);
-    detail::PoolDriver* driver = t->pool->driver;
-    if (!driver->attached()) driver->attach(t->pool->reactor.load(std::memory_order_acquire));
+    detail::PoolDriver* driver = t->driver;
+    if (!driver->attached()) driver->attach(driver->bound.load(std::memory_order_acquire));
     driver->add(t);
   };
   reactor.post(&t->submit_task.task);
@@ -618,6 +662,12 @@ std::expected<std::optional<std::string>, ClientError> Body::next_chunk() {
     return out;
   }
   Transfer* t = transfer_;
+  if (detail::inherited(*t)) {
+    return std::unexpected(ClientError::other(
+        ClientError::Kind::Body, t->url, FailureClass::Other,
+        "the response was begun before this process was forked; only the parent process can "
+        "read it"));
+  }
   std::unique_lock lock(t->mutex);
   detail::wait_for(*t, lock, [t] { return !t->buffered.empty() || t->finished; });
   if (!t->buffered.empty()) {
@@ -630,10 +680,10 @@ std::expected<std::optional<std::string>, ClientError> Body::next_chunk() {
       t->refs.fetch_add(1, std::memory_order_relaxed);
       t->unpause_task.task.run = [](rt::Task* task) {
         Transfer* t = detail::TransferTask::of(task);
-        t->pool->driver->unpause(t);
+        t->driver->unpause(t);
         detail::release(t);
       };
-      t->pool->reactor.load(std::memory_order_acquire)->post(&t->unpause_task.task);
+      t->driver->bound.load(std::memory_order_acquire)->post(&t->unpause_task.task);
     }
     return out;
   }
@@ -658,7 +708,7 @@ std::expected<std::string, ClientError> Body::read_all() {
 }
 
 Headers Body::trailers() const {
-  if (transfer_ == nullptr) return {};
+  if (transfer_ == nullptr || detail::inherited(*transfer_)) return {};
   std::lock_guard lock(transfer_->mutex);
   return transfer_->finished ? transfer_->trailers : Headers{};
 }

@@ -3,6 +3,11 @@
 // runtime. Handles are cheap copies sharing the pool; the pool closes when
 // the last handle and the last response that uses it are gone.
 //
+// After fork() a child never uses its parent's connections: its first
+// request abandons the inherited handles (nothing is cleaned up or sent on
+// them) and opens a pool of its own, which all copies in the child share. A
+// response begun before the fork can be read only in the parent.
+//
 // `send` builds the transfer on the calling thread, hands it to the worker
 // and blocks until the response head (or the failure) arrives. Redirects are
 // not followed, `Expect: 100-continue` is never sent, and the certificates of

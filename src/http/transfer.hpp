@@ -24,6 +24,7 @@
 namespace qb::http::detail {
 
 struct PoolCore;
+class PoolDriver;
 struct Transfer;
 
 // A worker task that knows its transfer.
@@ -47,7 +48,10 @@ struct Transfer {
   // Bumped by the worker after each batch of news for the reader.
   std::atomic<std::uint32_t> progress{0};
 
+  // The pool keeps its driver alive (a driver replaced after a fork is
+  // never freed).
   std::shared_ptr<PoolCore> pool;
+  PoolDriver* driver = nullptr;
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
   std::shared_ptr<const std::string> request_body;

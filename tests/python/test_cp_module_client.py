@@ -381,8 +381,6 @@ def test_eight_threads_share_one_client_while_python_keeps_running(server, clien
 
 # --- fork --------------------------------------------------------------------------
 
-@pytest.mark.xfail(strict=True, reason="the transport does not yet rebuild its workers and "
-                   "connection pool in a forked child; until it does, a child's call fails at once")
 def test_a_forked_child_uses_fresh_connections(server):
     server.clear()
     server.set_default(json_reply(RUN))
@@ -396,7 +394,7 @@ def test_a_forked_child_uses_fresh_connections(server):
         client.get_run("parent-before")
         pid = os.fork()
         if pid == 0:
-            signal.alarm(3)   # a child stuck on the parent's workers ends here
+            signal.alarm(10)   # a child stuck on the parent's workers ends here
             client.get_run("child-1")
             client.get_run("child-2")
             os._exit(0)
@@ -415,38 +413,7 @@ def test_a_forked_child_uses_fresh_connections(server):
     parent = {connection["/v1/runs/parent-before"], connection["/v1/runs/parent-after"],
               connection["/v1/runs/parent-last"]}
     child = {connection["/v1/runs/child-1"], connection["/v1/runs/child-2"]}
-    assert not parent & child
+    # Each process keeps to one connection of its own.
+    assert len(parent) == 1 and len(child) == 1 and parent != child
 
 
-def test_a_forked_child_fails_at_once_instead_of_waiting_for_missing_workers(server):
-    server.clear()
-    server.set_default(json_reply(RUN))
-    server.reply_with(ensure_reply())
-    code = textwrap.dedent(f"""
-        import os, signal, warnings
-        warnings.simplefilter("ignore", DeprecationWarning)   # fork() of a threaded process
-        import quillbrook_sdk.quillbrook_client_py as umbrella
-        cp = umbrella.quillbrook_control_plane_client_py
-        client = cp.QuillbrookClient({server.url()!r})
-        client.get_run("parent-before")
-        pid = os.fork()
-        if pid == 0:
-            signal.alarm(10)
-            for attempt in [lambda: client.get_run("child"), lambda: cp.QuillbrookClient("http://h/")]:
-                try:
-                    attempt()
-                    os._exit(1)
-                except RuntimeError as e:
-                    assert "forked" in str(e), e
-            os._exit(0)
-        _, status = os.waitpid(pid, 0)
-        client.get_run("parent-after")
-        print(os.waitstatus_to_exitcode(status))
-    """)
-    try:
-        done = run_python(code)
-    finally:
-        server.set_default({"status": 200, "body": "ok"})
-    assert done.stdout.strip() == "0", done.stderr
-    assert [r[1] for r in server.recorded()] == [
-        "/v1/workspaces:ensure", "/v1/runs/parent-before", "/v1/runs/parent-after"]

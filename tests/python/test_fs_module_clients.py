@@ -404,25 +404,38 @@ def test_threads_overlap_on_one_client(peer, clients):
 
 
 def test_a_forked_child_uses_its_own_connections(peer):
+    peer.command("clear")
     code = textwrap.dedent(f"""
-        import os, warnings
+        import os, signal, warnings
         warnings.simplefilter("ignore", DeprecationWarning)
         from quillbrook_sdk import quillbrook_client_py as u
         m = u.file_service_client_py
         client = m.FileServiceClient({peer.base!r})
-        assert client.get_directory_metadata("parent").path == "parent"
+        assert client.get_directory_metadata("parent-1").path == "parent-1"
         pid = os.fork()
         if pid == 0:
-            ok = client.get_directory_metadata("child").path == "child"
+            signal.alarm(10)   # a child stuck on the parent's workers ends here
+            ok = all(client.get_directory_metadata(p).path == p for p in ["child-1", "child-2"])
             os._exit(0 if ok else 1)
         _, status = os.waitpid(pid, 0)
         assert os.waitstatus_to_exitcode(status) == 0
-        assert client.get_directory_metadata("again").path == "again"
+        assert client.get_directory_metadata("parent-2").path == "parent-2"
         print("ok")
     """)
     done = run_python(code)
     assert done.returncode == 0, done.stderr
     assert done.stdout == "ok\n"
+    port = {}
+    for _ in range(200):   # the last record may land just after the reply
+        records = json.loads(peer.command("requests"))
+        if len(records) == 4:
+            break
+        time.sleep(0.01)
+    for r in records:
+        path = peer.message("GetDirectoryMetadataRequest", base64.b64decode(r["body"])).path
+        port[path] = r["port"]
+    assert port["parent-2"] == port["parent-1"]
+    assert port["child-2"] == port["child-1"] != port["parent-1"]
 
 
 def test_runtime_creation_failure_is_retried(peer):

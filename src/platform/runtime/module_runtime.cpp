@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/runtime/once_cell.hpp"
+#include "platform/runtime/process_cell.hpp"
 
 namespace qb::rt {
 namespace {
@@ -96,7 +96,8 @@ std::expected<std::shared_ptr<ModuleRuntime>, RuntimeError> ModuleRuntime::creat
 }
 
 ModuleRuntime& ModuleRuntime::fallback() {
-  static OnceCell<std::shared_ptr<ModuleRuntime>> cell;
+  // A forked child starts its own: the parent's workers do not exist there.
+  static ProcessCell<std::shared_ptr<ModuleRuntime>> cell;
   auto runtime = cell.get_or_try_init([] { return create(); });
   if (!runtime) {
     // Native callers outside any module have nothing to report this to.

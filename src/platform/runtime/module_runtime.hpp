@@ -1,6 +1,8 @@
 // The module runtime: a fixed set of worker threads (reactors) that drive the
 // I/O of every connection pool used under it. Each client module creates one
-// on first need, in a process-wide once-cell, and never shuts it down.
+// on first need, in a process-wide cell, and never shuts it down. A child
+// made by fork has none of its parent's worker threads: each module keeps its
+// runtime in a ProcessCell, so the child starts a runtime of its own.
 //
 // A calling thread does its own work (signing, the retry loop, decoding) and
 // blocks on the transfers it hands to a worker; `block_on` marks the runtime
@@ -45,7 +47,7 @@ class ModuleRuntime {
       RuntimeSettings settings = {});
 
   // The process's own runtime for code that runs under no module runtime,
-  // created on first use.
+  // created on first use (in a forked child: on first use there).
   static ModuleRuntime& fallback();
 
   // The runtime of the innermost `block_on` on this thread, or null.

@@ -27,26 +27,25 @@ constexpr std::uint64_t kWakeCookie = ~std::uint64_t{0};
 
 namespace {
 
-// Counts the forks of this process: a child sees a number that differs from
-// the one its inherited reactors were made with. Process-wide by nature,
-// written only by the fork handler.
+// Process-wide by nature, written only by the fork handler.
 std::atomic<unsigned> g_fork_generation{0};
 
 void count_fork() noexcept { g_fork_generation.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace
 
-Reactor::Reactor(int epoll_fd, int wake_fd) noexcept : epoll_fd_(epoll_fd), wake_fd_(wake_fd) {
+unsigned fork_generation() noexcept {
   static const int registered = ::pthread_atfork(nullptr, nullptr, &count_fork);
   (void)registered;
-  fork_generation_ = g_fork_generation.load(std::memory_order_relaxed);
+  return g_fork_generation.load(std::memory_order_relaxed);
 }
+
+Reactor::Reactor(int epoll_fd, int wake_fd) noexcept
+    : epoll_fd_(epoll_fd), wake_fd_(wake_fd), fork_generation_(fork_generation()) {}
 
 bool Reactor::on_this_thread() const noexcept { return tls_reactor == this; }
 
-bool Reactor::in_this_process() const noexcept {
-  return fork_generation_ == g_fork_generation.load(std::memory_order_relaxed);
-}
+bool Reactor::in_this_process() const noexcept { return fork_generation_ == fork_generation(); }
 
 namespace {
 

@@ -1,10 +1,11 @@
 // Requests as the server sees them: the bearer signer's header, refused
 // header values, the request line and body, and connection sharing between
-// copies of a client.
+// copies of a client, also across a fork.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <thread>
 
@@ -155,21 +156,56 @@ TEST_F(SendTest, CopiesShareOneConnectionAndTwoClientsUseTwo) {
   EXPECT_EQ(server_->connections(), before + 2);
 }
 
-TEST_F(SendTest, PoolFromBeforeAForkFailsInTheChildInsteadOfHanging) {
+TEST_F(SendTest, AForkedChildOpensItsOwnConnectionWhileTheParentKeepsItsOwn) {
   auto client = test::make_test_client();
-  ASSERT_TRUE(client.execute(client.request("GET", server_->url("/before"))));
+  auto copy = client;
+  auto fetch = [](const http::HttpClient& c, const std::string& url) {
+    auto r = c.execute(c.request("GET", url));
+    return r && r->status == 200 && r->body.read_all().has_value();
+  };
+  ASSERT_TRUE(fetch(client, server_->url("/parent/1")));
   pid_t child = ::fork();
   if (child == 0) {
-    auto response = client.execute_unmapped(client.request("GET", server_->url("/child")));
-    bool refused = !response && response.error().retry_error() != nullptr &&
-                   response.error().text().find("forked") != std::string::npos;
-    ::_exit(refused ? 0 : 1);
+    // Both copies: they must share the child's one new pool.
+    bool ok = fetch(client, server_->url("/child/1")) && fetch(copy, server_->url("/child/2")) &&
+              fetch(client, server_->url("/child/3"));
+    ::_exit(ok ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  // The parent's pool keeps working.
-  EXPECT_TRUE(client.execute(client.request("GET", server_->url("/after"))));
+  ASSERT_TRUE(fetch(copy, server_->url("/parent/2")));
+  ASSERT_TRUE(fetch(client, server_->url("/parent/3")));
+
+  std::map<std::string, int> connection;
+  for (const auto& r : server_->requests()) connection[r.path] = r.connection;
+  ASSERT_EQ(connection.size(), 6u);
+  EXPECT_EQ(connection["/parent/2"], connection["/parent/1"]);
+  EXPECT_EQ(connection["/parent/3"], connection["/parent/1"]);
+  EXPECT_NE(connection["/child/1"], connection["/parent/1"]);
+  EXPECT_EQ(connection["/child/2"], connection["/child/1"]);
+  EXPECT_EQ(connection["/child/3"], connection["/child/1"]);
+}
+
+TEST_F(SendTest, AResponseBegunBeforeAForkFailsInTheChildAndCompletesInTheParent) {
+  // 16 MiB: far more than the worker buffers before it waits for the reader.
+  server_->script(R"([{"status": 200, "body": ")" + std::string(1 << 20, 'a') +
+                  R"(", "repeat": 16}])");
+  auto client = test::make_test_client();
+  auto response = client.execute(client.request("GET", server_->url("/big")));
+  ASSERT_TRUE(response);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(10);  // a child waiting for the parent's worker ends here
+    auto body = response->body.read_all();
+    ::_exit(!body && body.error().text().find("forked") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto body = response->body.read_all();
+  ASSERT_TRUE(body) << body.error().text();
+  EXPECT_EQ(body->size(), std::size_t{16} << 20);
 }
 
 TEST_F(SendTest, UnsendableUrlsAreRefused) {

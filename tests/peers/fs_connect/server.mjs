@@ -18,7 +18,7 @@
 //   unknown               GetFileMetadata: the reply also holds field 99
 //
 // Every request is recorded raw (method, URL, HTTP version, headers as
-// sent, body in base64). Commands on stdin, one per line, each answered by
+// sent, body in base64, the client's port: one per connection). Commands on stdin, one per line, each answered by
 // one line: "requests" (a JSON array of the records), "clear". The server
 // stops when stdin closes.
 import { createHash } from "node:crypto";
@@ -168,7 +168,14 @@ function recording(req, res) {
   for (let i = 0; i < req.rawHeaders.length; i += 2) {
     headers.push([req.rawHeaders[i], req.rawHeaders[i + 1]]);
   }
-  const record = { method: req.method, url: req.url, version: req.httpVersion, headers, body: "" };
+  const record = {
+    method: req.method,
+    url: req.url,
+    version: req.httpVersion,
+    headers,
+    body: "",
+    port: req.socket.remotePort,
+  };
   recorded.push(record);
   const update = () => {
     record.body = Buffer.concat(chunks).toString("base64");

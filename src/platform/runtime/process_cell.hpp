@@ -1,0 +1,60 @@
+// A once-cell whose value belongs to one process.
+//
+// A child made by fork inherits its parent's memory but none of its threads:
+// a runtime in the parent's cell has no workers in the child. The child finds
+// this cell empty and fills its own value; the parent's value is abandoned
+// there, neither used nor destroyed (destroying it could act on what the
+// parent still owns). The parent is unaffected. Each process's value lives in
+// a slot of its own, so a cell that a parent thread was filling at the
+// moment of the fork does not block the child.
+#pragma once
+
+#include <atomic>
+#include <utility>
+
+#include "platform/runtime/once_cell.hpp"
+#include "platform/runtime/reactor.hpp"
+
+namespace qb {
+
+template <class T>
+class ProcessCell {
+ public:
+  ProcessCell() = default;
+  ProcessCell(const ProcessCell&) = delete;
+  ProcessCell& operator=(const ProcessCell&) = delete;
+  // Process-wide cells are never destroyed while in use.
+  ~ProcessCell() { delete current_.load(std::memory_order_acquire); }
+
+  // As OnceCell::get_or_try_init, for this process's value.
+  template <class Init, class Gate = NoGate>
+  auto get_or_try_init(Init&& init, Gate gate = {}) {
+    return slot().cell.get_or_try_init(std::forward<Init>(init), std::move(gate));
+  }
+
+ private:
+  struct Slot {
+    explicit Slot(unsigned g) : generation(g) {}
+    unsigned generation;
+    OnceCell<T> cell;
+  };
+
+  Slot& slot() {
+    const unsigned generation = rt::fork_generation();
+    Slot* s = current_.load(std::memory_order_acquire);
+    while (s == nullptr || s->generation != generation) {
+      auto* fresh = new Slot(generation);
+      // The parent's slot stays allocated: it is abandoned, not destroyed.
+      if (current_.compare_exchange_strong(s, fresh, std::memory_order_acq_rel,
+                                           std::memory_order_acquire)) {
+        return *fresh;
+      }
+      delete fresh;
+    }
+    return *s;
+  }
+
+  std::atomic<Slot*> current_{nullptr};
+};
+
+}  // namespace qb
