@@ -132,6 +132,9 @@ REPRS = [
      'comment: None, shared_as: None, partitions: [], enable_cdf: Some(false), '
      'history_data_sharing_status: Some(ENABLED), start_version: None }'),
     (uc.Value(name="q\"b\\n\nt\t0\0'é\u200b"), 'Value { name: "q\\"b\\\\n\\nt\\t0\\0\'é\\u{200b}" }'),
+    (uc.Value(name="\x07\x0b\x7f\xa0\xad\u0301\u0378\u00e9\U0001F600\ue000\u2028\ufeff\u0600a\tb"),
+     'Value { name: "\\u{7}\\u{b}\\u{7f}\\u{a0}\\u{ad}\\u{301}\\u{378}\u00e9\U0001F600\\u{e000}'
+     '\\u{2028}\\u{feff}\\u{600}a\\tb" }'),
     (uc.Secret(keys=["a", "b"], values={"a": "1", "b": "2"}, version=3),
      'Secret { name: "", id: None, keys: ["a", "b"], version: 3, values: [REDACTED], comment: None, '
      'owner: None, created_at: None, created_by: None, updated_at: None, updated_by: None, '
