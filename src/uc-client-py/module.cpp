@@ -1,9 +1,11 @@
 // The module uc_client_py: its execution step adds the module's members in order.
 #include "uc-client-py/module.hpp"
 
+#include "uc-client-py/classes/classes.hpp"
+
 namespace {
 
-int add_members(PyObject* /*module*/) { return 0; }
+int add_members(PyObject* module) { return qb::ucpy::add_record_and_enum_classes(module) ? 0 : -1; }
 
 }  // namespace
 
