@@ -147,8 +147,8 @@ std::string latin1_bytes(const std::string& utf8) {
 
 }  // namespace
 
-ScriptedServer::ScriptedServer()
-    : process_({"python3.14", source_dir() + "/tests/peers/scripted_http_server.py"}) {
+ScriptedServer::ScriptedServer(std::string_view script)
+    : process_({"python3.14", source_dir() + "/" + std::string(script)}) {
   auto line = process_.read_line();
   if (!line) throw std::runtime_error("scripted server did not start");
   auto tree = json::parse(*line);

@@ -51,7 +51,9 @@ struct RecordedRequest {
 // tests/peers/scripted_http_server.py.
 class ScriptedServer {
  public:
-  ScriptedServer();
+  // `script`: a server script under the source tree that speaks the same
+  // protocol (tests/peers/uc_recording_server.py keeps raw request targets).
+  explicit ScriptedServer(std::string_view script = "tests/peers/scripted_http_server.py");
 
   std::uint16_t port() const noexcept { return port_; }
   std::string url(std::string_view path = "/") const;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "recording_server.hpp"
+#include "client_fixture.hpp"
 #include "uc-client/client.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "recording_server.hpp"
+#include "client_fixture.hpp"
 #include "uc-client/client.hpp"
 
 namespace qb::test {

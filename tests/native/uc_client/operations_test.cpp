@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "recording_server.hpp"
+#include "client_fixture.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "recording_server.hpp"
+#include "client_fixture.hpp"
 
 namespace {
 

@@ -1,6 +1,4 @@
-// The recording server of the client tests (tests/peers/uc_recording_server.py):
-// canned replies in order, and every request as it arrived, its target bytes
-// included. Plus the pieces every client test shares: one server per test
+// The pieces every client test shares: one server per test
 // suite, a handle on it with fake-clock retries, and outcomes as text.
 #pragma once
 
@@ -16,22 +14,8 @@
 
 namespace qb::test {
 
-class RecordingServer {
- public:
-  RecordingServer();
-
-  std::string url(std::string_view path = "/") const;
-  // `replies_json` is a JSON array of replies (see scripted_http_server.py).
-  void script(std::string_view replies_json);
-  std::vector<RecordedRequest> requests();
-  void clear();
-
- private:
-  std::string command(std::string_view json_line);
-
-  ChildProcess process_;
-  std::uint16_t port_ = 0;
-};
+// The client tests' server records each request target exactly as sent.
+inline constexpr std::string_view kRecordingServer = "tests/peers/uc_recording_server.py";
 
 // The base path every test handle uses; request targets are checked below it.
 inline constexpr std::string_view kBase = "/api/2.1/unity-catalog/";
@@ -42,14 +26,14 @@ class ClientTest : public ::testing::Test {
   static void TearDownTestSuite();
   void SetUp() override { server().clear(); }
 
-  static RecordingServer& server() { return *server_; }
+  static ScriptedServer& server() { return *server_; }
   // A handle on the server (one retry, fake clock: 5xx replies cost no time).
   static uc::UcRestClient handle(std::string_view base = kBase);
   // The request target without the base path.
   static std::string relative(const RecordedRequest& r);
 
  private:
-  static std::unique_ptr<RecordingServer> server_;
+  static std::unique_ptr<ScriptedServer> server_;
 };
 
 // A canned reply as the server script takes it.
