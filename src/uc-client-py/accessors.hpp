@@ -29,10 +29,11 @@ PyObject* accessor_body(const T& self, std::span<py::Ref> bound,
 
 // One accessor row of class T: `var` is the Method, its body converts the
 // names and builds ResourceClient<R>.
-#define UC_ACCESSOR(T, var, R, method, ...)                                                 \
-  extern ::qb::ucpy::Method<T> var;                                                         \
-  ::qb::ucpy::Method<T> var{                                                                \
-      ::qb::ucpy::ClientClass<T>::name, method, UC_NAMES(__VA_ARGS__),                      \
-      UC_NAMES(__VA_ARGS__).size(), +[](const T& self, std::span<::qb::py::Ref> a) {        \
-        return ::qb::ucpy::accessor_body<R>(self, a, var.params.names);                     \
-      }}
+#define UC_ACCESSOR(T, var, R, method, ...)                                                        \
+  extern ::qb::ucpy::Method<T> var;                                                                \
+  ::qb::ucpy::Method<T> var {                                                                      \
+    ::qb::ucpy::ClientClass<T>::name, method, UC_NAMES(__VA_ARGS__), UC_NAMES(__VA_ARGS__).size(), \
+        +[](const T& self, std::span<::qb::py::Ref> a) {                                           \
+          return ::qb::ucpy::accessor_body<R>(self, a, var.params.names);                          \
+        }                                                                                          \
+  }

@@ -103,8 +103,8 @@ struct Method {
         body(method_body) {}
   Method(const Method&) = delete;
 
-  static std::string text_signature(std::string_view method, std::span<const std::string_view> names,
-                                    std::size_t required) {
+  static std::string text_signature(std::string_view method,
+                                    std::span<const std::string_view> names, std::size_t required) {
     std::string out(method);
     out += "($self";
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -152,19 +152,17 @@ PyObject* noargs_entry(PyObject* self, PyObject*) noexcept {
 template <class T, Method<T>& M>
 PyMethodDef method_def() {
   if (M.params.names.empty()) {
-    return {M.name, reinterpret_cast<PyCFunction>(&noargs_entry<T, M>), METH_NOARGS,
-            M.doc.c_str()};
+    return {M.name, reinterpret_cast<PyCFunction>(&noargs_entry<T, M>), METH_NOARGS, M.doc.c_str()};
   }
-  return {M.name,
-          reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fast_entry<T, M>)),
+  return {M.name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fast_entry<T, M>)),
           METH_FASTCALL | METH_KEYWORDS, M.doc.c_str()};
 }
 
 // The method table of T, in row order.
 template <class T, Method<T>&... Ms>
 PyMethodDef* method_table() {
-  static std::array<PyMethodDef, sizeof...(Ms) + 1> table{method_def<T, Ms>()...,
-                                                          PyMethodDef{nullptr, nullptr, 0, nullptr}};
+  static std::array<PyMethodDef, sizeof...(Ms) + 1> table{
+      method_def<T, Ms>()..., PyMethodDef{nullptr, nullptr, 0, nullptr}};
   return table.data();
 }
 
@@ -190,8 +188,7 @@ PyObject* create_client_type() {
   static const std::string name = C::type_name.find('.') == std::string_view::npos
                                       ? "builtins." + std::string(C::type_name)
                                       : std::string(C::type_name);
-  PyType_Spec spec{name.c_str(), static_cast<int>(sizeof(py::Object<T>)), 0, flags,
-                   slots.data()};
+  PyType_Spec spec{name.c_str(), static_cast<int>(sizeof(py::Object<T>)), 0, flags, slots.data()};
   return PyType_FromSpec(&spec);
 }
 

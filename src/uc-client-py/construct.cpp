@@ -29,8 +29,8 @@ PyObject* construct_client(PyTypeObject* type, PyObject* args, PyObject* kwargs,
   if (py::bind_tuple(constructor_params<T>(), args, kwargs, bound) < 0) return nullptr;
   UC_ARG(base_url, arg<std::string>(bound[0].get(), "base_url"));
   UC_ARG(token, optional_arg<std::string>(bound[1].get(), "token"));
-  auto http = *token ? http::HttpClient::with_bearer_token(std::move(**token))
-                     : http::HttpClient::create();
+  auto http =
+      *token ? http::HttpClient::with_bearer_token(std::move(**token)) : http::HttpClient::create();
   if (!http) {
     py::raise_panic(http.error().text());
     return nullptr;
@@ -50,8 +50,8 @@ PyObject* ClientClass<UnityCatalogClient>::tp_new(PyTypeObject* type, PyObject* 
 PyObject* ClientClass<TemporaryCredentialClient>::tp_new(PyTypeObject* type, PyObject* args,
                                                          PyObject* kwargs) noexcept {
   return py::guarded([&] {
-    return construct_client<TemporaryCredentialClient>(
-        type, args, kwargs, &uc::new_temporary_credentials_rest_client);
+    return construct_client<TemporaryCredentialClient>(type, args, kwargs,
+                                                       &uc::new_temporary_credentials_rest_client);
   });
 }
 

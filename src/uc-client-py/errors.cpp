@@ -105,10 +105,11 @@ PyObject* error_class(ErrorClass which) {
 
 int add_exception_types(PyObject* module) {
   static constexpr std::array kOrder{
-      ErrorClass::AlreadyExists,    ErrorClass::Generic,          ErrorClass::InternalServer,
-      ErrorClass::InvalidParameter, ErrorClass::NotFound,         ErrorClass::PermissionDenied,
-      ErrorClass::RequestLimit,     ErrorClass::ServiceUnavailable, ErrorClass::Unauthenticated,
-      ErrorClass::UnityCatalog,
+      ErrorClass::AlreadyExists,   ErrorClass::Generic,
+      ErrorClass::InternalServer,  ErrorClass::InvalidParameter,
+      ErrorClass::NotFound,        ErrorClass::PermissionDenied,
+      ErrorClass::RequestLimit,    ErrorClass::ServiceUnavailable,
+      ErrorClass::Unauthenticated, ErrorClass::UnityCatalog,
   };
   for (ErrorClass which : kOrder) {
     PyObject* type = error_class(which);

@@ -47,11 +47,11 @@ using RC = ResourceClient<R>;
 using enum Resource;
 
 int add_members(PyObject* module) {
-  if (add_clients<RC<Catalog>, RC<Connection>, RC<Credential>, RC<ExternalLocation>,
-                  RC<Recipient>, RC<Schema>, RC<Share>, RC<StagingTable>, RC<Table>,
-                  RC<TagPolicy>, TemporaryCredentialClient, UnityCatalogClient, RC<Volume>,
-                  RC<AgentSkill>, RC<Agent>, RC<Function>, RC<Policy>, RC<Provider>,
-                  RC<RegisteredModel>, RC<Secret>>(module) < 0) {
+  if (add_clients<RC<Catalog>, RC<Connection>, RC<Credential>, RC<ExternalLocation>, RC<Recipient>,
+                  RC<Schema>, RC<Share>, RC<StagingTable>, RC<Table>, RC<TagPolicy>,
+                  TemporaryCredentialClient, UnityCatalogClient, RC<Volume>, RC<AgentSkill>,
+                  RC<Agent>, RC<Function>, RC<Policy>, RC<Provider>, RC<RegisteredModel>,
+                  RC<Secret>>(module) < 0) {
     return -1;
   }
   if (add_exception_types(module) < 0) return -1;

@@ -9,24 +9,42 @@ namespace qb::ucpy {
 
 constexpr std::string_view resource_class_name(Resource r) {
   switch (r) {
-    case Resource::Catalog: return "CatalogClient";
-    case Resource::Connection: return "ConnectionClient";
-    case Resource::Credential: return "CredentialClient";
-    case Resource::ExternalLocation: return "ExternalLocationClient";
-    case Resource::Recipient: return "RecipientClient";
-    case Resource::Schema: return "SchemaClient";
-    case Resource::Share: return "ShareClient";
-    case Resource::StagingTable: return "StagingTableClient";
-    case Resource::Table: return "TableClient";
-    case Resource::TagPolicy: return "TagPolicyClient";
-    case Resource::Volume: return "VolumeClient";
-    case Resource::AgentSkill: return "AgentSkillClient";
-    case Resource::Agent: return "AgentClient";
-    case Resource::Function: return "FunctionClient";
-    case Resource::Policy: return "PolicyClient";
-    case Resource::Provider: return "ProviderClient";
-    case Resource::RegisteredModel: return "RegisteredModelClient";
-    case Resource::Secret: return "SecretClient";
+    case Resource::Catalog:
+      return "CatalogClient";
+    case Resource::Connection:
+      return "ConnectionClient";
+    case Resource::Credential:
+      return "CredentialClient";
+    case Resource::ExternalLocation:
+      return "ExternalLocationClient";
+    case Resource::Recipient:
+      return "RecipientClient";
+    case Resource::Schema:
+      return "SchemaClient";
+    case Resource::Share:
+      return "ShareClient";
+    case Resource::StagingTable:
+      return "StagingTableClient";
+    case Resource::Table:
+      return "TableClient";
+    case Resource::TagPolicy:
+      return "TagPolicyClient";
+    case Resource::Volume:
+      return "VolumeClient";
+    case Resource::AgentSkill:
+      return "AgentSkillClient";
+    case Resource::Agent:
+      return "AgentClient";
+    case Resource::Function:
+      return "FunctionClient";
+    case Resource::Policy:
+      return "PolicyClient";
+    case Resource::Provider:
+      return "ProviderClient";
+    case Resource::RegisteredModel:
+      return "RegisteredModelClient";
+    case Resource::Secret:
+      return "SecretClient";
   }
   return {};
 }

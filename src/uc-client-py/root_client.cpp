@@ -17,8 +17,7 @@ UC_ACCESSOR(Root, schema, Schema, "schema", "catalog_name", "schema_name");
 UC_ACCESSOR(Root, secret, Secret, "secret", "secret_name");
 UC_ACCESSOR(Root, volume, Volume, "volume", "catalog_name", "schema_name", "volume_name");
 UC_ACCESSOR(Root, catalog, Catalog, "catalog", "catalog_name");
-UC_ACCESSOR(Root, function, Function, "function", "catalog_name", "schema_name",
-            "function_name");
+UC_ACCESSOR(Root, function, Function, "function", "catalog_name", "schema_name", "function_name");
 UC_ACCESSOR(Root, provider, Provider, "provider", "provider_name");
 UC_ACCESSOR(Root, recipient, Recipient, "recipient", "recipient_name");
 UC_ACCESSOR(Root, connection, Connection, "connection", "connection_name");

@@ -43,14 +43,13 @@ rt::ModuleRuntime* get_module_runtime() {
   pid_t owner = owner_pid.load(std::memory_order_acquire);
   if (owner == 0) owner = record_owner(current);
   if (owner != current) {
-    py::raise_panic("Forked process detected: the current process id is " +
-                    std::to_string(current) +
-                    " but the asynchronous runtime was created by process id " +
-                    std::to_string(owner) +
-                    ". The asynchronous runtime does not support forked processes (a known "
-                    "limitation, tracked in the runtime's issue tracker). If you are seeing this "
-                    "message while using Python multithreading, start processes with the `spawn` "
-                    "or `forkserver` mode instead.");
+    py::raise_panic(
+        "Forked process detected: the current process id is " + std::to_string(current) +
+        " but the asynchronous runtime was created by process id " + std::to_string(owner) +
+        ". The asynchronous runtime does not support forked processes (a known "
+        "limitation, tracked in the runtime's issue tracker). If you are seeing this "
+        "message while using Python multithreading, start processes with the `spawn` "
+        "or `forkserver` mode instead.");
     return nullptr;
   }
   if (const auto* ready = runtime_cell.get()) return ready->get();
