@@ -3,14 +3,11 @@
 #include "uc-client-py/module.hpp"
 
 #include "platform/python/ref.hpp"
+#include "uc-client-py/classes/classes.hpp"
 #include "uc-client-py/errors.hpp"
 #include "uc-client-py/parse_url.hpp"
 #include "uc-client-py/resources.hpp"
 #include "uc-client-py/roots.hpp"
-#if __has_include("uc-client-py/classes/classes.hpp")
-#include "uc-client-py/classes/classes.hpp"
-#define UC_HAVE_RECORD_CLASSES 1
-#endif
 
 namespace qb::ucpy {
 namespace {
@@ -56,10 +53,7 @@ int add_members(PyObject* module) {
   }
   if (add_exception_types(module) < 0) return -1;
   if (add_function(module, parse_uc_url_def()) < 0) return -1;
-#ifdef UC_HAVE_RECORD_CLASSES
-  if (!add_record_and_enum_classes(module)) return -1;
-#endif
-  return 0;
+  return add_record_and_enum_classes(module) ? 0 : -1;
 }
 
 }  // namespace
