@@ -29,6 +29,15 @@
 
 namespace qb::ucpy {
 
+template <class M>
+struct OptionalValue {
+  using type = M;
+};
+template <class V>
+struct OptionalValue<std::optional<V>> {
+  using type = V;
+};
+
 // One Python parameter filling request member `member`.
 template <class Req, class M>
 struct Param {
@@ -38,7 +47,10 @@ struct Param {
 
   int apply(Req& request, PyObject* given) const {
     if (!given || (!required && given == Py_None)) return 0;
-    auto value = py::Conv<M>::from_py(given, py::kDefaultStyle);
+    // A required record held as an optional member is still required: None
+    // is refused by the record's own conversion.
+    using Wanted = std::conditional_t<rec::is_optional_v<M>, typename OptionalValue<M>::type, M>;
+    auto value = py::Conv<Wanted>::from_py(given, py::kDefaultStyle);
     if (!value) {
       py::add_argument_note(name);
       return -1;
