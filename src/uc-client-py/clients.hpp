@@ -95,10 +95,10 @@ template <class T>
 struct Method {
   Method(std::string_view class_name, const char* method_name,
          std::span<const std::string_view> names, std::size_t required,
-         PyObject* (*method_body)(const T&, std::span<py::Ref>))
+         PyObject* (*method_body)(const T&, std::span<py::Ref>), std::string_view more_doc = {})
       : name(method_name),
         function(std::string(class_name) + "." + method_name + "()"),
-        doc(text_signature(method_name, names, required)),
+        doc(text_signature(method_name, names, required) + std::string(more_doc)),
         params{function, names, required},
         body(method_body) {}
   Method(const Method&) = delete;

@@ -2,8 +2,8 @@
 // method, naming its operation and how the object's names and the Python
 // arguments fill the request.
 #include "uc-client-py/accessors.hpp"
-#include "uc-client-py/frame.hpp"
 #include "uc-client-py/classes/classes.hpp"
+#include "uc-client-py/frame.hpp"
 #include "uc-client-py/resources.hpp"
 
 namespace qb::ucpy {
@@ -268,8 +268,7 @@ PyMethodDef* ClientClass<ResourceClient<Agent>>::methods() {
 template <>
 PyMethodDef* ClientClass<ResourceClient<Share>>::methods() {
   using namespace share;
-  return method_table<C,
-                      get, update, del, get_permissions, update_permissions>();
+  return method_table<C, get, update, del, get_permissions, update_permissions>();
 }
 template <>
 PyMethodDef* ClientClass<ResourceClient<Table>>::methods() {

@@ -85,9 +85,8 @@ UC_ROW(Root, list_entity_tag_assignments, "list_entity_tag_assignments",
 UC_ROW(Root, create_entity_tag_assignment, "create_entity_tag_assignment",
        ops::create_entity_tag_assignment, NoFill,
        req("tag_assignment", &CreateEntityTagAssignmentRequest::tag_assignment));
-UC_ROW(Root, get_entity_tag_assignment, "get_entity_tag_assignment",
-       ops::get_entity_tag_assignment, NoFill,
-       req("entity_type", &GetEntityTagAssignmentRequest::entity_type),
+UC_ROW(Root, get_entity_tag_assignment, "get_entity_tag_assignment", ops::get_entity_tag_assignment,
+       NoFill, req("entity_type", &GetEntityTagAssignmentRequest::entity_type),
        req("entity_name", &GetEntityTagAssignmentRequest::entity_name),
        req("tag_key", &GetEntityTagAssignmentRequest::tag_key));
 UC_ROW(Root, update_entity_tag_assignment, "update_entity_tag_assignment",
@@ -105,8 +104,8 @@ UC_ROW(Root, delete_entity_tag_assignment, "delete_entity_tag_assignment",
 UC_ROW(Root, list_external_locations, "list_external_locations", ops::list_external_locations,
        NoFill, opt("max_results", &ListExternalLocationsRequest::max_results),
        opt("include_browse", &ListExternalLocationsRequest::include_browse));
-UC_ROW(Root, create_external_location, "create_external_location",
-       ops::create_external_location, NoFill, req("name", &CreateExternalLocationRequest::name),
+UC_ROW(Root, create_external_location, "create_external_location", ops::create_external_location,
+       NoFill, req("name", &CreateExternalLocationRequest::name),
        req("url", &CreateExternalLocationRequest::url),
        req("credential_name", &CreateExternalLocationRequest::credential_name),
        opt("read_only", &CreateExternalLocationRequest::read_only),
@@ -141,16 +140,15 @@ UC_ROW(Root, update_model_version, "update_model_version", ops::update_model_ver
 UC_ROW(Root, delete_model_version, "delete_model_version", ops::delete_model_version, NoFill,
        req("full_name", &DeleteModelVersionRequest::full_name),
        req("version", &DeleteModelVersionRequest::version));
-UC_ROW(Root, finalize_model_version, "finalize_model_version", ops::finalize_model_version,
-       NoFill, req("full_name", &FinalizeModelVersionRequest::full_name),
+UC_ROW(Root, finalize_model_version, "finalize_model_version", ops::finalize_model_version, NoFill,
+       req("full_name", &FinalizeModelVersionRequest::full_name),
        req("version", &FinalizeModelVersionRequest::version));
 UC_ROW(Root, list_providers, "list_providers", ops::list_providers, NoFill,
        opt("max_results", &ListProvidersRequest::max_results));
 UC_ROW(Root, create_provider, "create_provider", ops::create_provider, NoFill,
        req("name", &CreateProviderRequest::name),
        req("authentication_type", &CreateProviderRequest::authentication_type),
-       opt("owner", &CreateProviderRequest::owner),
-       opt("comment", &CreateProviderRequest::comment),
+       opt("owner", &CreateProviderRequest::owner), opt("comment", &CreateProviderRequest::comment),
        opt("recipient_profile_str", &CreateProviderRequest::recipient_profile_str),
        opt("properties", &CreateProviderRequest::properties));
 UC_ROW(Root, list_recipients, "list_recipients", ops::list_recipients, NoFill,
@@ -162,8 +160,8 @@ UC_ROW(Root, create_recipient, "create_recipient", ops::create_recipient, NoFill
        opt("comment", &CreateRecipientRequest::comment),
        opt("properties", &CreateRecipientRequest::properties),
        opt("expiration_time", &CreateRecipientRequest::expiration_time));
-UC_ROW(Root, list_registered_models, "list_registered_models", ops::list_registered_models,
-       NoFill, opt("catalog_name", &ListRegisteredModelsRequest::catalog_name),
+UC_ROW(Root, list_registered_models, "list_registered_models", ops::list_registered_models, NoFill,
+       opt("catalog_name", &ListRegisteredModelsRequest::catalog_name),
        opt("schema_name", &ListRegisteredModelsRequest::schema_name),
        opt("max_results", &ListRegisteredModelsRequest::max_results),
        opt("include_browse", &ListRegisteredModelsRequest::include_browse));
@@ -249,7 +247,8 @@ UC_ROW(Root, list_volumes, "list_volumes", ops::list_volumes, NoFill,
 UC_ROW(Root, create_volume, "create_volume", ops::create_volume, NoFill,
        req("catalog_name", &CreateVolumeRequest::catalog_name),
        req("schema_name", &CreateVolumeRequest::schema_name),
-       req("name", &CreateVolumeRequest::name), req("volume_type", &CreateVolumeRequest::volume_type),
+       req("name", &CreateVolumeRequest::name),
+       req("volume_type", &CreateVolumeRequest::volume_type),
        opt("storage_location", &CreateVolumeRequest::storage_location),
        opt("comment", &CreateVolumeRequest::comment));
 
@@ -261,8 +260,7 @@ UC_ACCESSOR(Root, connection, Connection, "connection", "connection_name");
 UC_ACCESSOR(Root, credential, Credential, "credential", "credential_name");
 UC_ACCESSOR(Root, external_location, ExternalLocation, "external_location",
             "external_location_name");
-UC_ACCESSOR(Root, function, Function, "function", "catalog_name", "schema_name",
-            "function_name");
+UC_ACCESSOR(Root, function, Function, "function", "catalog_name", "schema_name", "function_name");
 UC_ACCESSOR(Root, policy, Policy, "policy", "policy_name");
 UC_ACCESSOR(Root, provider, Provider, "provider", "provider_name");
 UC_ACCESSOR(Root, recipient, Recipient, "recipient", "recipient_name");
@@ -291,10 +289,9 @@ PyMethodDef* ClientClass<UnityCatalogClient>::methods() {
       create_secret, list_shares, create_share, create_staging_table, list_tables, create_table,
       list_tag_policies, create_tag_policy, generate_temporary_table_credentials,
       generate_temporary_path_credentials, generate_temporary_volume_credentials,
-      generate_temporary_model_version_credentials, list_volumes, create_volume, agent_skill,
-      agent, catalog, connection, credential, external_location, function, policy, provider,
-      recipient, registered_model, schema, secret, share, staging_table, table, tag_policy,
-      volume>();
+      generate_temporary_model_version_credentials, list_volumes, create_volume, agent_skill, agent,
+      catalog, connection, credential, external_location, function, policy, provider, recipient,
+      registered_model, schema, secret, share, staging_table, table, tag_policy, volume>();
 }
 
 }  // namespace qb::ucpy
