@@ -69,7 +69,7 @@ constexpr Param<Req, M> opt(std::string_view name, M Req::*member) {
   return {name, member, false};
 }
 
-// How the object's own names go into the request.
+// How the object's own names go into the request (after the arguments).
 struct NoFill {
   static void apply(const auto&, auto&) {}
 };
@@ -151,7 +151,6 @@ auto run_builder(uc::Builder<Op> builder) {
 template <class T, const auto& Op, class Fill, const auto& kParams>
 PyObject* row_body(const T& self, std::span<py::Ref> bound) {
   uc::Builder<Op> builder{handle_copy(self.client), {}};
-  Fill::apply(self, builder.request);
   const bool ok = std::apply(
       [&](const auto&... p) {
         std::size_t i = 0;
@@ -159,8 +158,25 @@ PyObject* row_body(const T& self, std::span<py::Ref> bound) {
       },
       kParams);
   if (!ok) return nullptr;
+  Fill::apply(self, builder.request);
   return run_blocking([&] { return run_builder<Op>(std::move(builder)); });
 }
+
+// A policy is addressed by the securable it is attached to, which the
+// client does not hold: it comes from the PolicyInfo argument when one is
+// given; the policy's own name is the client's.
+struct PolicyFill {
+  template <class V, class Req>
+  static void apply(const V& self, Req& request) {
+    if constexpr (requires { request.name; }) request.name = self.name;
+    if constexpr (requires { request.policy_info; }) {
+      if (request.policy_info) {
+        request.on_securable_type = request.policy_info->on_securable_type;
+        request.on_securable_fullname = request.policy_info->on_securable_fullname;
+      }
+    }
+  }
+};
 
 inline constexpr std::tuple<> kNoParams{};
 
