@@ -1,2 +1,3 @@
 """Type information of the umbrella extension module and its client modules."""
 from . import quillbrook_control_plane_client_py as quillbrook_control_plane_client_py
+from . import uc_client_py as uc_client_py
