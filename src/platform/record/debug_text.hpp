@@ -7,8 +7,9 @@
 //   MessageField::Unset  MessageField::Set(..)  optional nested records
 //   [104, 105]  ["a"]  {"k": "v"}               bytes, lists, maps
 //   STATE_RUNNING  Unknown(9)                   enum values
-//   kind: Some(Literal(Value { .. }))           a oneof: its member's name in
-//                                               CamelCase around the payload
+//   kind: Some(Literal(Value { .. }))           a oneof: its member's variant name
+//                                               (default: its name in CamelCase)
+//                                               around the payload
 //   [REDACTED]                                  a field marked redacted (for a
 //                                               oneof member: its payload)
 //
@@ -144,7 +145,11 @@ void append_oneof(std::string& out, const D& d, const R& record) {
   [&]<std::size_t... A>(std::index_sequence<A...>) {
     auto member = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
       out += "Some(";
-      append_camel(out, d.members[I].name);
+      if (d.members[I].variant.empty()) {
+        append_camel(out, d.members[I].name);
+      } else {
+        out += d.members[I].variant;
+      }
       out.push_back('(');
       if (d.members[I].opt.redacted) {
         out += kRedacted;

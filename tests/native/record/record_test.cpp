@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/record/debug_text.hpp"
 #include "platform/record/enum_info.hpp"
 
 namespace {
@@ -25,6 +26,9 @@ struct Sample {
   std::variant<std::monostate, std::string, Inner> choice;
   std::optional<Box<Sample>> next;
   friend bool operator==(const Sample&, const Sample&) = default;
+};
+struct Pick {
+  std::variant<std::monostate, std::string, std::string> pick;
 };
 
 }  // namespace
@@ -53,6 +57,12 @@ struct qb::rec::Describe<Sample> {
       field("next", &Sample::next, {.number = 8}),
   };
   static constexpr RecordFlags flags = {.json_array_form = false};
+};
+template <>
+struct qb::rec::Describe<Pick> {
+  static constexpr std::string_view name = "Pick";
+  static constexpr auto fields = std::tuple{
+      oneof("pick", &Pick::pick, OneofMember{"plain_word"}, OneofMember{"renamed", {}, "Other"})};
 };
 
 namespace {
@@ -90,6 +100,17 @@ TEST(RecordDescription, RecordsAreValuesAndEnumsStayOpen) {
   EXPECT_EQ(enum_number<Color>("GREEN"), std::nullopt);
   EXPECT_EQ(enum_name<Color>(1), "RED");
   EXPECT_EQ(enum_name<Color>(3), std::nullopt);
+}
+
+// A oneof member prints under its variant name when it has one, else under
+// its name in CamelCase.
+TEST(RecordDebugText, OneofMembersPrintUnderTheirVariantNames) {
+  Pick p;
+  EXPECT_EQ(debug_text(p), "Pick { pick: None }");
+  p.pick.emplace<1>("a");
+  EXPECT_EQ(debug_text(p), "Pick { pick: Some(PlainWord(\"a\")) }");
+  p.pick.emplace<2>("b");
+  EXPECT_EQ(debug_text(p), "Pick { pick: Some(Other(\"b\")) }");
 }
 
 }  // namespace
