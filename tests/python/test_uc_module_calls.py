@@ -174,3 +174,25 @@ def test_a_child_forked_before_any_call_works(server):
     done = run_python(code)
     assert done.stdout.strip() == "0", done.stderr
     assert [p for _, p in sent(server)] == ["/secrets/child"]
+
+
+def test_a_runtime_that_cannot_be_built_is_retried_by_every_call():
+    # A malformed worker count is a fatal error of the program: each call
+    # raises PanicException (not an Exception) and the next call tries again;
+    # accessors need no runtime.
+    code = textwrap.dedent("""
+        import quillbrook_sdk.quillbrook_client_py as umbrella
+        uc = umbrella.uc_client_py
+        client = uc.UnityCatalogClient("http://127.0.0.1:1/")
+        for _ in range(2):
+            try:
+                client.secret("x").delete()
+            except Exception:
+                print("exception")
+            except BaseException as e:
+                print(type(e).__name__, e)
+        print(type(client.catalog("c")).__name__)
+    """)
+    done = run_python(code, env={"QUILLBROOK_WORKER_THREADS": "0"})
+    line = 'PanicException QUILLBROOK_WORKER_THREADS must be a positive number, not "0"'
+    assert done.stdout.splitlines() == [line, line, "CatalogClient"], done.stderr
