@@ -45,4 +45,3 @@ py::PyResult<std::optional<T>> optional_arg(PyObject* given, std::string_view na
     static constexpr std::string_view names[] = {__VA_ARGS__}; \
     return std::span<const std::string_view>(names);           \
   }()
-#define UC_NO_NAMES std::span<const std::string_view>()

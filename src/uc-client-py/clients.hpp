@@ -10,6 +10,7 @@
 #include <Python.h>
 
 #include <array>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
@@ -89,6 +90,8 @@ struct ResourceClient : ValueShape<R> {};
 template <class T>
 struct ClientClass;
 
+inline constexpr std::size_t kMaxParams = 16;
+
 // One method row: its name, its parameters (the first `required` without a
 // default) and its body, which reads the held value under a shared borrow.
 template <class T>
@@ -100,7 +103,10 @@ struct Method {
         function(std::string(class_name) + "." + method_name + "()"),
         doc(text_signature(method_name, names, required) + std::string(more_doc)),
         params{function, names, required},
-        body(method_body) {}
+        body(method_body) {
+    // The entry points bind into a fixed array; a longer row is a build mistake.
+    if (names.size() > kMaxParams) std::abort();
+  }
   Method(const Method&) = delete;
 
   static std::string text_signature(std::string_view method,
@@ -122,8 +128,6 @@ struct Method {
   py::Params params;
   PyObject* (*body)(const T&, std::span<py::Ref>);
 };
-
-inline constexpr std::size_t kMaxParams = 16;
 
 template <class T, Method<T>& M>
 PyObject* fast_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
