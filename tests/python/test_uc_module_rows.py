@@ -113,6 +113,13 @@ CASES = [
     ("catalog list_schemas", lambda c: c.catalog("c").list_schemas(max_results=1),
      [ok({"schemas": [{"name": "s"}], "next_page_token": "more"})],
      [("GET", "/api/schemas?catalog_name=c&max_results=1", None)], lambda r: len(r) == 1),
+    ("policy create takes the securable from the record", lambda c: c.policy("p").create_policy(
+        uc.PolicyInfo(name="p", on_securable_type="TABLE", on_securable_fullname="a.b.c")),
+     [ok({"name": "p"})],
+     [("POST", "/api/policies/TABLE/a.b.c",
+       {"on_securable_type": "TABLE", "on_securable_fullname": "a.b.c",
+        "policy_info": {"name": "p", "on_securable_type": "TABLE",
+                        "on_securable_fullname": "a.b.c"}})], lambda r: r.name == "p"),
     ("generate table credentials", lambda c: c.generate_temporary_table_credentials(
         UUID, uc.GenerateTemporaryTableCredentialsRequestOperation.READ),
      [ok(AWS)], [("POST", "/api/temporary-table-credentials",
