@@ -99,7 +99,7 @@ def test_a_refused_connection_is_a_generic_error():
 
 
 def test_two_threads_share_one_client(server, root):
-    server.set_default({"status": 200, "body": "{}", "delay": 0.3})
+    server.set_default({"status": 200, "body": "{}", "delay": 0.5})
     table = root.table("c", "s", "t")
     errors = []
 
@@ -116,7 +116,7 @@ def test_two_threads_share_one_client(server, root):
     for t in threads:
         t.join(10)
     assert not errors
-    assert time.monotonic() - start < 1.0   # the four waits overlapped
+    assert time.monotonic() - start < 1.5   # the four waits overlapped (2 s in a row)
     assert len(server.requests()) == 4
 
 
