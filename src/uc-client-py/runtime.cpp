@@ -1,0 +1,60 @@
+#include "uc-client-py/runtime.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/python/errors.hpp"
+#include "platform/python/panic.hpp"
+
+namespace qb::ucpy {
+namespace {
+
+// 0 until the first call of the process stores its id; inherited by a fork.
+std::atomic<pid_t> owner_pid{0};
+
+py::PyOnceCell<std::shared_ptr<rt::ModuleRuntime>> runtime_cell;
+
+// The id the first call recorded (this process's, when it is the first).
+pid_t record_owner(pid_t current) {
+  pid_t seen = 0;
+  if (owner_pid.compare_exchange_strong(seen, current, std::memory_order_acq_rel)) return current;
+  return seen;
+}
+
+py::PyResult<std::shared_ptr<rt::ModuleRuntime>> create_module_runtime() {
+  auto built = rt::ModuleRuntime::create();
+  if (built) return std::move(*built);
+  if (built.error().kind == rt::RuntimeError::Kind::Config) {
+    py::raise_panic(built.error().message);
+  } else {
+    py::raise_text(PyExc_ValueError,
+                   "The asynchronous runtime could not be created. " + built.error().message);
+  }
+  return py::kPyErr;
+}
+
+}  // namespace
+
+rt::ModuleRuntime* get_module_runtime() {
+  const pid_t current = getpid();
+  pid_t owner = owner_pid.load(std::memory_order_acquire);
+  if (owner == 0) owner = record_owner(current);
+  if (owner != current) {
+    py::raise_panic(
+        "Forked process detected: the current process id is " + std::to_string(current) +
+        " but the asynchronous runtime was created by process id " + std::to_string(owner) +
+        ". The asynchronous runtime does not support forked processes (a known "
+        "limitation, tracked in the runtime's issue tracker). If you are seeing this "
+        "message while using Python multithreading, start processes with the `spawn` "
+        "or `forkserver` mode instead.");
+    return nullptr;
+  }
+  if (const auto* ready = runtime_cell.get()) return ready->get();
+  auto cell = runtime_cell.get_or_try_init(&create_module_runtime);
+  return cell ? (*cell)->get() : nullptr;
+}
+
+}  // namespace qb::ucpy

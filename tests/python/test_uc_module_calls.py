@@ -1,0 +1,198 @@
+"""uc_client_py methods against the scripted HTTP server (it records each
+request and replays canned replies): the requests the rows send, the
+exceptions made of refusals, the fork check and several threads on one client."""
+import json
+import textwrap
+import threading
+import time
+
+import pytest
+
+import quillbrook_sdk.quillbrook_client_py as umbrella
+from conftest import run_python
+from scripted_peer import ScriptedServerProcess
+
+uc = umbrella.uc_client_py
+
+
+@pytest.fixture(scope="module")
+def server():
+    s = ScriptedServerProcess()
+    yield s
+    s.close()
+
+
+@pytest.fixture
+def root(server):
+    server.clear()
+    server.set_default({"status": 200, "body": "{}"})
+    return uc.UnityCatalogClient(server.url("/api/2.1/unity-catalog"), token="tk")
+
+
+def sent(server):
+    return [(r["method"], r["path"]) for r in server.requests()]
+
+
+P = "/api/2.1/unity-catalog/"
+
+
+@pytest.mark.parametrize("accessor, names, kwargs, path", [
+    ("catalog", ("main",), {"force": True}, "catalogs/main?force=true"),
+    ("catalog", ("a/b",), {}, "catalogs/a%2Fb"),
+    ("schema", ("dev.main", "sales"), {"force": False}, "schemas/dev.main.sales?force=false"),
+    ("table", ("main", "sales.eu", "orders"), {}, "tables/main.sales.eu.orders"),
+    ("volume", ("c", "s", "v"), {}, "volumes/c.s.v"),
+    ("function", ("c", "s", "f"), {"force": None}, "functions/c.s.f"),
+    ("registered_model", ("c", "s", "m"), {"force": True}, "models/c.s.m?force=true"),
+    ("agent", ("c", "s", "a"), {}, "agents/c.s.a"),
+    ("agent_skill", ("c", "s", "k"), {}, "agent-skills/c.s.k"),
+    ("share", ("sh",), {}, "shares/sh"),
+    ("secret", ("se",), {}, "secrets/se"),
+    ("provider", ("p",), {}, "providers/p"),
+    ("recipient", ("r",), {}, "recipients/r"),
+    ("connection", ("co",), {}, "connections/co"),
+    ("credential", ("cr",), {}, "credentials/cr"),
+    ("tag_policy", ("key",), {}, "tag-policies/key"),
+    ("external_location", ("el",), {"force": True}, "external-locations/el?force=true"),
+])
+def test_delete_rows(server, root, accessor, names, kwargs, path):
+    client = getattr(root, accessor)(*names)
+    assert client.delete(**kwargs) is None
+    assert sent(server) == [("DELETE", P + path)]
+    assert server.requests()[0]["headers"][-1] == ["Authorization", "Bearer tk"]
+
+
+@pytest.mark.parametrize("status, code, error, message", [
+    (404, "RESOURCE_DOES_NOT_EXIST", "NotFoundError", "Resource not found: "),
+    (409, "RESOURCE_ALREADY_EXISTS", "AlreadyExistsError", "Resource already exists: "),
+    (403, "PERMISSION_DENIED", "PermissionDeniedError", "Permission denied: "),
+    (401, "UNAUTHENTICATED", "UnauthenticatedError", "Unauthenticated: "),
+    (418, "TEAPOT", "GenericError", "Client Error: "),
+])
+def test_refusals_become_the_module_exceptions(server, root, status, code, error, message):
+    server.script([{"status": status, "body": json.dumps({"error_code": code, "message": "m"})}])
+    with pytest.raises(getattr(uc, error)) as info:
+        root.share("x").delete()
+    assert isinstance(info.value, uc.UnityCatalogError)
+    assert str(info.value).startswith(message)
+    assert len(info.value.args) == 1
+    if error == "GenericError":
+        assert "\n\nDebug source:\n" in str(info.value)
+
+
+def test_argument_errors_send_nothing(server, root):
+    with pytest.raises(TypeError) as info:
+        root.catalog("c").delete(force=1)
+    assert info.value.__notes__ == ["while processing 'force'"]
+    with pytest.raises(TypeError, match=r"CatalogClient.delete\(\) takes from 0 to 1 positional "
+                                        "arguments but 2 were given"):
+        root.catalog("c").delete(True, True)
+    with pytest.raises(TypeError):
+        root.share("x").delete(1)   # a no-argument method
+    assert sent(server) == []
+
+
+def test_a_refused_connection_is_a_generic_error():
+    client = uc.UnityCatalogClient("http://127.0.0.1:1/")
+    with pytest.raises(uc.GenericError):
+        client.secret("s").delete()
+
+
+def test_two_threads_share_one_client(server, root):
+    server.set_default({"status": 200, "body": "{}", "delay": 0.5})
+    table = root.table("c", "s", "t")
+    errors = []
+
+    def call():
+        try:
+            table.delete()
+        except Exception as e:   # pragma: no cover - reported below
+            errors.append(e)
+
+    threads = [threading.Thread(target=call) for _ in range(4)]
+    start = time.monotonic()
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(10)
+    assert not errors
+    assert time.monotonic() - start < 1.5   # the four waits overlapped (2 s in a row)
+    assert len(server.requests()) == 4
+
+
+def test_a_forked_child_fails_the_fork_check(server):
+    server.clear()
+    server.set_default({"status": 200, "body": "{}"})
+    code = textwrap.dedent(f"""
+        import os, warnings
+        warnings.simplefilter("ignore", DeprecationWarning)   # fork() of a threaded process
+        import quillbrook_sdk.quillbrook_client_py as umbrella
+        uc = umbrella.uc_client_py
+        root = uc.UnityCatalogClient({server.url()!r})
+        root.secret("parent-before").delete()
+        parent = os.getpid()
+        pid = os.fork()
+        if pid == 0:
+            child = os.getpid()
+            secret = root.secret("child")          # accessors run no fork check
+            try:
+                try:
+                    secret.delete()
+                except Exception:
+                    os._exit(3)                    # must not be an Exception
+            except BaseException as e:
+                text = str(e)
+                ok = (type(e).__name__ == "PanicException"
+                      and text.index(str(child)) < text.index(str(parent))
+                      and "spawn" in text and "forkserver" in text)
+                os._exit(0 if ok else 2)
+            os._exit(1)
+        _, status = os.waitpid(pid, 0)
+        root.secret("parent-after").delete()
+        print(os.waitstatus_to_exitcode(status))
+    """)
+    done = run_python(code)
+    assert done.stdout.strip() == "0", done.stderr
+    assert [p for _, p in sent(server)] == ["/secrets/parent-before", "/secrets/parent-after"]
+
+
+def test_a_child_forked_before_any_call_works(server):
+    server.clear()
+    server.set_default({"status": 200, "body": "{}"})
+    code = textwrap.dedent(f"""
+        import os
+        import quillbrook_sdk.quillbrook_client_py as umbrella
+        uc = umbrella.uc_client_py
+        root = uc.UnityCatalogClient({server.url()!r})
+        pid = os.fork()
+        if pid == 0:
+            root.secret("child").delete()
+            os._exit(0)
+        _, status = os.waitpid(pid, 0)
+        print(os.waitstatus_to_exitcode(status))
+    """)
+    done = run_python(code)
+    assert done.stdout.strip() == "0", done.stderr
+    assert [p for _, p in sent(server)] == ["/secrets/child"]
+
+
+def test_a_runtime_that_cannot_be_built_is_retried_by_every_call():
+    # A malformed worker count is a fatal error of the program: each call
+    # raises PanicException (not an Exception) and the next call tries again;
+    # accessors need no runtime.
+    code = textwrap.dedent("""
+        import quillbrook_sdk.quillbrook_client_py as umbrella
+        uc = umbrella.uc_client_py
+        client = uc.UnityCatalogClient("http://127.0.0.1:1/")
+        for _ in range(2):
+            try:
+                client.secret("x").delete()
+            except Exception:
+                print("exception")
+            except BaseException as e:
+                print(type(e).__name__, e)
+        print(type(client.catalog("c")).__name__)
+    """)
+    done = run_python(code, env={"QUILLBROOK_WORKER_THREADS": "0"})
+    line = 'PanicException QUILLBROOK_WORKER_THREADS must be a positive number, not "0"'
+    assert done.stdout.splitlines() == [line, line, "CatalogClient"], done.stderr
