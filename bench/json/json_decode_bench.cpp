@@ -13,13 +13,8 @@
 
 #include "platform/json/read.hpp"
 #include "platform/json/record_writer.hpp"
+#include "support/json_peers.hpp"
 
-#ifdef QB_BENCH_SIMDJSON
-#include <simdjson.h>
-#endif
-#ifdef QB_BENCH_YYJSON
-#include <yyjson.h>
-#endif
 
 namespace bench {
 
@@ -222,35 +217,9 @@ void BM_ReadAsValueTree(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAsValueTree)->Unit(benchmark::kMillisecond);
 
-#ifdef QB_BENCH_SIMDJSON
-void BM_SimdjsonDomParse(benchmark::State& state) {
-  const std::string& text = reply();
-  simdjson::padded_string padded(text);
-  simdjson::dom::parser parser;
-  for (auto _ : state) {
-    simdjson::dom::element doc;
-    if (parser.parse(padded).get(doc) != simdjson::SUCCESS) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(doc);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_SimdjsonDomParse)->Unit(benchmark::kMillisecond);
-#endif
-
-#ifdef QB_BENCH_YYJSON
-void BM_YyjsonRead(benchmark::State& state) {
-  const std::string& text = reply();
-  for (auto _ : state) {
-    yyjson_doc* doc = yyjson_read(text.data(), text.size(), 0);
-    if (doc == nullptr) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(doc);
-    yyjson_doc_free(doc);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_YyjsonRead)->Unit(benchmark::kMillisecond);
-#endif
 
 }  // namespace
+
+QB_BENCH_JSON_PEERS(reply)
 
 BENCHMARK_MAIN();

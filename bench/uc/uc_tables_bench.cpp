@@ -14,13 +14,8 @@
 
 #include "uc-proto/json.hpp"
 #include "uc-proto/table.hpp"
+#include "support/json_peers.hpp"
 
-#ifdef QB_BENCH_SIMDJSON
-#include <simdjson.h>
-#endif
-#ifdef QB_BENCH_YYJSON
-#include <yyjson.h>
-#endif
 
 namespace bench {
 
@@ -115,35 +110,9 @@ void BM_ReadTablesIntoRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTablesIntoRecords)->Unit(benchmark::kMillisecond);
 
-#ifdef QB_BENCH_SIMDJSON
-void BM_SimdjsonDomParse(benchmark::State& state) {
-  const std::string& text = page_text();
-  simdjson::padded_string padded(text);
-  simdjson::dom::parser parser;
-  for (auto _ : state) {
-    simdjson::dom::element doc;
-    if (parser.parse(padded).get(doc) != simdjson::SUCCESS) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(doc);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_SimdjsonDomParse)->Unit(benchmark::kMillisecond);
-#endif
-
-#ifdef QB_BENCH_YYJSON
-void BM_YyjsonRead(benchmark::State& state) {
-  const std::string& text = page_text();
-  for (auto _ : state) {
-    yyjson_doc* doc = yyjson_read(text.data(), text.size(), 0);
-    if (doc == nullptr) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(doc);
-    yyjson_doc_free(doc);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_YyjsonRead)->Unit(benchmark::kMillisecond);
-#endif
 
 }  // namespace
+
+QB_BENCH_JSON_PEERS(page_text)
 
 BENCHMARK_MAIN();
