@@ -29,31 +29,13 @@ const T& shared_default() {
 namespace detail {
 
 template <class T>
-struct Unboxed {
-  using type = T;
-};
-template <class T>
-struct Unboxed<rec::Box<T>> {
-  using type = T;
-};
-
-template <class T>
-const T& unboxed(const T& v) {
-  return v;
-}
-template <class T>
-const T& unboxed(const rec::Box<T>& v) {
-  return *v;
-}
-
-template <class T>
 bool field_equal(const T& a, const T& b) {
   if constexpr (rec::is_optional_v<T>) {
-    using V = typename Unboxed<typename T::value_type>::type;
+    using V = rec::unbox_t<typename T::value_type>;
     if constexpr (rec::Record<V>) {
-      if (a && b) return unboxed(*a) == unboxed(*b);
+      if (a && b) return rec::unbox(*a) == rec::unbox(*b);
       if (!a && !b) return true;
-      return unboxed(a ? *a : *b) == shared_default<V>();
+      return rec::unbox(a ? *a : *b) == shared_default<V>();
     } else {
       return a == b;
     }

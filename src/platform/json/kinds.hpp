@@ -84,23 +84,8 @@ template <class T>
 inline constexpr bool is_record_v =
     rec::Record<T> && !std::is_same_v<T, rec::Timestamp> && !std::is_same_v<T, rec::Value>;
 
-template <class T>
-struct Unboxed {
-  using type = T;
-};
-template <class T>
-struct Unboxed<rec::Box<T>> {
-  using type = T;
-};
-
-template <class R>
-R& unbox(R& r) {
-  return r;
-}
-template <class R>
-R& unbox(rec::Box<R>& r) {
-  return *r;
-}
+using rec::unbox;
+using rec::unbox_t;
 
 template <class Rules, class R, class S>
 bool read_record(S& s, R& out);
@@ -442,7 +427,7 @@ bool read_field(S& s, T& out) {
       }
       return read_element<Rules>(s, out.emplace());
     }
-  } else if constexpr (is_record_v<typename Unboxed<T>::type> ||
+  } else if constexpr (is_record_v<unbox_t<T>> ||
                        std::is_same_v<T, rec::Timestamp>) {
     Token token = s.peek();
     if (token == Token::Error) return false;
@@ -481,7 +466,7 @@ bool read_element(S& s, T& out) {
     return read_list<Rules>(s, out);
   } else if constexpr (rec::is_map_v<T>) {
     return read_map<Rules>(s, out);
-  } else if constexpr (is_record_v<typename Unboxed<T>::type>) {
+  } else if constexpr (is_record_v<unbox_t<T>>) {
     return read_record<Rules>(s, unbox(out));
   } else {
     static_assert(sizeof(T) == 0, "no JSON reading rule for this member type");

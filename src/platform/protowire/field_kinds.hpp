@@ -14,33 +14,8 @@
 
 namespace qb::pb::detail {
 
-template <class T>
-struct Unbox {
-  using type = T;
-};
-template <class T>
-struct Unbox<rec::Box<T>> {
-  using type = T;
-};
-template <class T>
-using unbox_t = typename Unbox<T>::type;
-
-template <class T>
-const T& unbox(const T& v) {
-  return v;
-}
-template <class T>
-const T& unbox(const rec::Box<T>& v) {
-  return *v;
-}
-template <class T>
-T& unbox(T& v) {
-  return v;
-}
-template <class T>
-T& unbox(rec::Box<T>& v) {
-  return *v;
-}
+using rec::unbox;
+using rec::unbox_t;
 
 // A message: a record (possibly boxed).
 template <class T>

@@ -71,4 +71,34 @@ class Box {
   std::unique_ptr<T> p_;  // never null, except after a move (then only assign or destroy)
 };
 
+// The value type behind a member that may be boxed: generic code treats a
+// Box<T> member exactly as a T member.
+template <class T>
+struct Unbox {
+  using type = T;
+};
+template <class T>
+struct Unbox<Box<T>> {
+  using type = T;
+};
+template <class T>
+using unbox_t = typename Unbox<T>::type;
+
+template <class T>
+constexpr T& unbox(T& v) noexcept {
+  return v;
+}
+template <class T>
+constexpr const T& unbox(const T& v) noexcept {
+  return v;
+}
+template <class T>
+T& unbox(Box<T>& v) noexcept {
+  return *v;
+}
+template <class T>
+const T& unbox(const Box<T>& v) noexcept {
+  return *v;
+}
+
 }  // namespace qb::rec
