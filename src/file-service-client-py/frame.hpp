@@ -169,18 +169,6 @@ PyObject* finish_result(Out&& out) {
   }
 }
 
-// Re-attaches on every way out of the detached call.
-class Detached {
- public:
-  Detached() noexcept : saved_(PyEval_SaveThread()) {}
-  ~Detached() { PyEval_RestoreThread(saved_); }
-  Detached(const Detached&) = delete;
-  Detached& operator=(const Detached&) = delete;
-
- private:
-  PyThreadState* saved_;
-};
-
 template <class Client, class R, std::size_t... I>
 std::string method_doc(std::index_sequence<I...>) {
   std::string doc(R::name);
@@ -238,12 +226,10 @@ PyObject* call_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     typename R::Input input{};
     if (convert_arguments<R>(input, bound, indices) < 0) return nullptr;
     auto client = fs::clone_files_service_connect_client(held->client);
-    auto runtime = module_runtime();
+    rt::ModuleRuntime* runtime = module_runtime();
     if (!runtime) return nullptr;
-    auto result = [&] {
-      Detached detached;
-      return (*runtime)->block_on([&] { return run_call(client, R::method, std::move(input)); });
-    }();
+    auto result =
+        run_detached(*runtime, [&] { return run_call(client, R::method, std::move(input)); });
     if (!result) {
       raise_client_error(std::move(result).error());
       return nullptr;

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "platform/python/once.hpp"
-#include "platform/runtime/module_runtime.hpp"
+#include "platform/python/runtime_cell.hpp"
 
 namespace qb::ucpy {
 
@@ -21,15 +21,6 @@ namespace qb::ucpy {
 // mismatch, ValueError when the runtime cannot be built.
 rt::ModuleRuntime* get_module_runtime();
 
-// Runs `work` on `runtime` with the calling thread detached; re-attaches on
-// every way out. `work` must touch no Python object.
-template <class Work>
-decltype(auto) run_detached(rt::ModuleRuntime& runtime, Work&& work) {
-  struct Detached {
-    PyThreadState* saved = PyEval_SaveThread();
-    ~Detached() { PyEval_RestoreThread(saved); }
-  } detached;
-  return runtime.block_on(std::forward<Work>(work));
-}
+using py::run_detached;
 
 }  // namespace qb::ucpy
