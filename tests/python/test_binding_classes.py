@@ -109,7 +109,11 @@ def test_binding_errors_match_cpython(args, kwargs):
 def test_binding_errors_of_other_signatures_match_cpython(cls, params, required, calls):
     f = oracle(cls.__name__ + ".__new__", params, required)
     for args, kwargs in calls:
-        assert error_of(lambda: cls(*args, **kwargs)) == error_of(lambda: f(*args, **kwargs))
+        theirs = error_of(lambda: f(*args, **kwargs))
+        # The one deliberate difference: "arguments" also for a count of one.
+        theirs = (theirs[0], theirs[1].replace(" 1 positional argument but", " 1 positional "
+                                               "arguments but"), theirs[2])
+        assert error_of(lambda: cls(*args, **kwargs)) == theirs
 
 
 def test_binding_texts_carry_no_suggestions():

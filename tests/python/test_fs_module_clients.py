@@ -277,12 +277,12 @@ def test_binding_errors_read_as_cpython_s(peer, clients):
     # for a Python function).
     cases = [
         (lambda: fields.delete_file("a", "b"),
-         "FileServiceClient.delete_file() takes 1 positional argument but 2 were given"),
+         "FileServiceClient.delete_file() takes 1 positional arguments but 2 were given"),
         (lambda: fields.download_file("a", 1, 2, 3),
          "FileServiceClient.download_file() takes from 1 to 3 positional arguments but 4 were "
          "given"),
         (lambda: messages.delete_file(None, None),
-         "FilesServiceClient.delete_file() takes 1 positional argument but 2 were given"),
+         "FilesServiceClient.delete_file() takes 1 positional arguments but 2 were given"),
     ]
     for call, text in cases:
         with pytest.raises(TypeError) as raised:

@@ -16,8 +16,8 @@ int too_many_positional(const Params& p, std::size_t given) {
   const std::size_t n = positional_count(p);
   std::string message(p.function);
   if (p.required == n) {
-    message +=
-        " takes " + std::to_string(n) + (n == 1 ? " positional argument" : " positional arguments");
+    // "arguments" for every count, one included: only the verb follows the number given.
+    message += " takes " + std::to_string(n) + " positional arguments";
   } else {
     message += " takes from " + std::to_string(p.required) + " to " + std::to_string(n) +
                " positional arguments";
