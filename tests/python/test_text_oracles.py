@@ -20,6 +20,7 @@ from fractions import Fraction
 
 import pytest
 
+import quillbrook_sdk.quillbrook_client_py as umbrella
 from conftest import BUILD_DIR
 
 PROBE = BUILD_DIR / "tests" / "native" / "text" / "text_probe"
@@ -68,15 +69,17 @@ def tables():
 NODE_TABLES = r"""
 const fs = require('fs');
 if (process.versions.unicode !== '17.0') throw new Error('Node Unicode ' + process.versions.unicode);
-const notPrintable = /^[\p{gc=Cc}\p{gc=Cf}\p{gc=Cs}\p{gc=Co}\p{gc=Cn}\p{gc=Zl}\p{gc=Zp}\p{gc=Zs}]$/u;
+const notPrintable = /^[\p{gc=Cc}\p{gc=Cf}\p{gc=Cs}\p{gc=Co}\p{gc=Cn}\p{gc=Zl}\p{gc=Zp}\p{gc=Zs}\p{Default_Ignorable_Code_Point}]$/u;
 const extend = /^\p{Grapheme_Extend}$/u;
-const np = [], ge = [];
+const ignorable = /^\p{Default_Ignorable_Code_Point}$/u;
+const np = [], ge = [], di = [];
 for (let cp = 0; cp <= 0x10FFFF; cp++) {
   const s = String.fromCodePoint(cp);
   if (cp !== 0x20 && notPrintable.test(s)) np.push(cp);
   if (extend.test(s)) ge.push(cp);
+  if (ignorable.test(s)) di.push(cp);
 }
-process.stdout.write(JSON.stringify({np, ge}));
+process.stdout.write(JSON.stringify({np, ge, di}));
 """
 
 
@@ -91,10 +94,12 @@ def test_unicode_tables_equal_nodes_unicode_17_over_every_code_point(tables, nod
     assert sorted(extend) == node_tables["ge"]
 
 
-def test_unicode_tables_agree_with_cpythons_unicodedata(tables):
+def test_unicode_tables_agree_with_cpythons_unicodedata(tables, node_tables):
     """CPython's database is one version older (16.0): every code point it
-    knows must be classified alike; the ones it calls unassigned may be new."""
+    knows must be classified alike; the ones it calls unassigned may be new.
+    It has no Default_Ignorable_Code_Point: Node's stands in."""
     not_printable, extend = tables
+    ignorable = set(node_tables["di"])
     assert unicodedata.unidata_version.split(".")[0] in ("16", "17")
     newly_assigned = 0
     for cp in range(0x110000):
@@ -102,7 +107,8 @@ def test_unicode_tables_agree_with_cpythons_unicodedata(tables):
         if category == "Cn":
             newly_assigned += cp not in not_printable
             continue
-        assert (cp in not_printable) == (category in NOT_PRINTABLE and cp != 0x20), hex(cp)
+        expected = (category in NOT_PRINTABLE and cp != 0x20) or cp in ignorable
+        assert (cp in not_printable) == expected, hex(cp)
         if category in ("Mn", "Me"):
             assert cp in extend, hex(cp)
     assert newly_assigned < 10000
@@ -124,9 +130,37 @@ def test_committed_unicode_tables_are_the_generators_output(tmp_path):
     assert out.read_text() == (REPO / "src" / "platform" / "text" / "unicode_tables.cpp").read_text()
 
 
+def default_ignorable_ranges():
+    """The ranges of Default_Ignorable_Code_Point, as the character database lists them."""
+    out = []
+    for line in (UCD / "DerivedCoreProperties.txt").read_text(encoding="utf-8").splitlines():
+        fields = [f.strip() for f in line.split("#", 1)[0].split(";")]
+        if len(fields) >= 2 and fields[1] == "Default_Ignorable_Code_Point":
+            lo, _, hi = fields[0].partition("..")
+            out.append((int(lo, 16), int(hi or lo, 16)))
+    return out
+
+
+def test_debug_texts_escape_every_default_ignorable_character():
+    """Fillers and selectors that show as nothing (Hangul fillers are letters
+    by category) print escaped in the debug text of all three modules."""
+    records = [lambda s: umbrella.quillbrook_control_plane_client_py.Call(name=s),
+               lambda s: umbrella.file_service_client_py.DeleteFileRequest(path=s),
+               lambda s: umbrella.uc_client_py.Catalog(name=s)]
+    ranges = default_ignorable_ranges()
+    assert {(0x115F, 0x1160), (0x3164, 0x3164), (0xFFA0, 0xFFA0), (0xE0001, 0xE0001)} <= set(ranges)
+    for lo, hi in ranges:
+        for cp in {lo, (lo + hi) // 2, hi}:
+            for record in records:
+                assert f'"a\\u{{{cp:x}}}b"' in repr(record(f"a{chr(cp)}b")), hex(cp)
+    rows = probe([f"escape {h(chr(cp))}" for lo, hi in ranges for cp in range(lo, hi + 1)])
+    assert all(unh(row).decode().startswith('"\\u{') for row in rows)
+
+
 def test_debug_string_escapes_by_the_character_database(node_tables):
-    """Escaping follows CPython's categories and Node's Grapheme_Extend."""
-    extend = set(node_tables["ge"])
+    """Escaping follows CPython's categories and Node's Grapheme_Extend and
+    Default_Ignorable_Code_Point."""
+    extend = set(node_tables["ge"]) | set(node_tables["di"])
     rng = random.Random(7)
     samples = ["", "plain", "quote\"back\\slash", "\t\r\n\0", "e\u0301", "\u00a0x\u2028",
                "\U0001F600\ufe0f", "\ue000", "\u0378", "'", "\u09be\u200c\U000E0041"]

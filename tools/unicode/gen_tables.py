@@ -6,7 +6,9 @@ Two tables, each a sorted list of disjoint code-point ranges:
 
 - not printable: code points whose General_Category is Cc, Cf, Cs, Co, Cn
   (unassigned, the default for code points UnicodeData.txt does not list),
-  Zl, Zp or Zs, except U+0020 SPACE;
+  Zl, Zp or Zs, except U+0020 SPACE, and every code point with the property
+  Default_Ignorable_Code_Point (fillers such as U+115F and U+3164 are letters
+  by category, yet show as nothing);
 - Grapheme_Extend, as DerivedCoreProperties.txt lists it.
 
 The Unicode version is pinned: the script refuses data of another version, so
@@ -99,6 +101,7 @@ def main():
     categories = read_categories(args.ucd / "UnicodeData.txt")
     not_printable = {cp for cp in range(MAX_CODE_POINT + 1)
                      if categories.get(cp, "Cn") in NOT_PRINTABLE_CATEGORIES and cp != 0x20}
+    not_printable |= read_property(derived, "Default_Ignorable_Code_Point")
     grapheme_extend = read_property(derived, "Grapheme_Extend")
 
     source = f"""\
@@ -106,7 +109,8 @@ def main():
 // {version} (Debian package unicode-data): do not edit by hand.
 //
 // Not printable: General_Category Cc, Cf, Cs, Co, Cn, Zl, Zp or Zs, except
-// U+0020. Grapheme_Extend: as DerivedCoreProperties.txt lists it.
+// U+0020, and Default_Ignorable_Code_Point. Grapheme_Extend: as
+// DerivedCoreProperties.txt lists it.
 #include "platform/text/unicode_tables.hpp"
 
 #include <algorithm>

@@ -11,7 +11,8 @@ inline constexpr std::string_view kUnicodeVersion = "17.0.0";
 
 // False for control, format, surrogate, private-use, unassigned and separator
 // characters (General_Category Cc, Cf, Cs, Co, Cn, Zl, Zp, Zs), except the
-// space U+0020; also false past U+10FFFF.
+// space U+0020, and for default-ignorable ones (Default_Ignorable_Code_Point:
+// fillers and selectors that show as nothing); also false past U+10FFFF.
 bool is_printable(char32_t code_point) noexcept;
 
 // The Grapheme_Extend property: combining marks and the few other characters

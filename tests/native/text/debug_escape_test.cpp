@@ -28,6 +28,8 @@ TEST(DebugString, EscapesAsRecordDebugTextShowsStrings) {
       {"\ue000\u0378", R"("\u{e000}\u{378}")"},               // private use, unassigned
       {"\U0010FFFF\U000E0001", R"("\u{10ffff}\u{e0001}")"},
       {"\u200d", R"("\u{200d}")"},  // joiner: format and extending
+      // Default-ignorable fillers, letters by category.
+      {"\u115f\u1160\u3164\uffa0", R"("\u{115f}\u{1160}\u{3164}\u{ffa0}")"},
       {"bad\xff\xe2\x82", "\"bad\ufffd\ufffd\""},
   };
   for (const auto& c : cases) EXPECT_EQ(debug_string(c.input), c.text) << c.text;
