@@ -91,6 +91,8 @@ def test_json_value_reads_and_writes(text, written):
     ("{'a': 1}", "key must be a string at line 1 column 2"),
     ("NaN", "expected value at line 1 column 1"),
     ("1e400", "number out of range at line 1 column 5"),
+    ('{"name": "\\udc00"}', "invalid unicode code point at line 1 column 16"),
+    ('["\\ud800"]', "lone leading surrogate in hex escape at line 1 column 9"),
 ])
 def test_json_value_refuses_bad_text(text, message):
     with pytest.raises(ValueError) as caught:

@@ -25,7 +25,7 @@ from conftest import BUILD_DIR
 
 DRIVER = BUILD_DIR / "tests" / "native" / "json" / "json_driver"
 
-SURROGATE_MESSAGES = {"lone leading surrogate in hex escape", "unexpected end of hex escape"}
+SURROGATE_MESSAGES = {"lone leading surrogate in hex escape", "invalid unicode code point"}
 
 
 def _reject_constant(name):

@@ -1,6 +1,7 @@
 // The pull reader: strings, numbers, literals, structure, skipping, errors.
 #include "platform/json/reader.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -300,20 +301,42 @@ bool Reader::scan_string(std::string_view* out) {
   }
 }
 
+// Four hex digits of a \u escape. The string ending among them cuts the
+// escape short; any other byte that is not a hex digit makes it invalid.
 bool Reader::hex4(std::uint32_t& out) {
-  if (end_ - p_ < 4) {
+  const auto available = static_cast<std::size_t>(std::min<std::ptrdiff_t>(4, end_ - p_));
+  std::size_t digits = 0;
+  while (digits < available && text::hex_value(p_[digits]) >= 0) ++digits;
+  if (digits < available && p_[digits] == '"') {
+    p_ += digits + 1;
+    return fail("unexpected end of hex escape");
+  }
+  if (available < 4) {
     p_ = end_;
     return fail_at(end_, "EOF while parsing a string");
   }
-  out = 0;
-  bool ok = true;
-  for (int k = 0; k < 4; ++k) {
-    int h = text::hex_value(p_[k]);
-    ok = ok && h >= 0;
-    out = out << 4 | static_cast<std::uint32_t>(h & 0xF);
-  }
   p_ += 4;
-  return ok || fail_at(p_, "invalid escape");
+  if (digits < 4) return fail("invalid escape");
+  out = 0;
+  for (const char* d = p_ - 4; d < p_; ++d) {
+    out = out << 4 | static_cast<std::uint32_t>(text::hex_value(*d));
+  }
+  return true;
+}
+
+// After the escape of a high surrogate: the escape of a low one must follow,
+// and the pair names one character. Whatever else follows leaves the high
+// half alone.
+bool Reader::low_surrogate(std::uint32_t high, std::uint32_t& code_point) {
+  for (char expected : {'\\', 'u'}) {
+    if (p_ == end_) return fail_at(end_, "EOF while parsing a string");
+    if (*p_++ != expected) return fail("lone leading surrogate in hex escape");
+  }
+  std::uint32_t low = 0;
+  if (!hex4(low)) return false;
+  if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
+  code_point = 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+  return true;
 }
 
 // At a backslash inside a string. When skipping, a \u escape only needs its
@@ -337,17 +360,9 @@ bool Reader::escape() {
       std::uint32_t unit = 0;
       if (!hex4(unit)) return false;
       if constexpr (Build) {
-        if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("lone leading surrogate in hex escape");
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-          for (char expected : {'\\', 'u'}) {
-            if (p_ == end_) return fail_at(end_, "EOF while parsing a string");
-            if (*p_++ != expected) return fail("unexpected end of hex escape");
-          }
-          std::uint32_t low = 0;
-          if (!hex4(low)) return false;
-          if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
-          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        }
+        // A low half with no high half before it names no character.
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("invalid unicode code point");
+        if (unit >= 0xD800 && unit <= 0xDBFF && !low_surrogate(unit, unit)) return false;
         text::append_utf8(scratch_, unit);
       }
       return true;

@@ -108,6 +108,7 @@ class Reader {
   template <bool Build>
   bool escape();
   bool hex4(std::uint32_t& out);
+  bool low_surrogate(std::uint32_t high, std::uint32_t& code_point);
   bool skip_scalar();
   // Fails with `message` at the position just after the bytes before `at`
   // (`at` is one past the last byte examined).
