@@ -5,6 +5,7 @@ Classes come from the test-only module qb_binding_fixture (see test_binding_clas
 import pytest
 
 import qb_binding_fixture as fx
+import quillbrook_sdk.quillbrook_client_py as umbrella
 
 INT_RANGE = "out of range integral type conversion attempted"
 
@@ -215,6 +216,35 @@ def test_dict_subclass_and_sequence_subclasses_are_accepted():
 
     s = fx.Sample(labels=D(a="b"), tags=L(["x"]), items=L([fx.Inner("y")]))
     assert s.labels == {"a": "b"} and s.tags == ["x"] and s.items[0].label == "y"
+
+
+class Claims:
+    """A sequence whose length claims far more items than it holds."""
+
+    def __init__(self, items):
+        self.items = items
+
+    def __len__(self):
+        return 2**62
+
+    def __getitem__(self, i):
+        return self.items[i]   # IndexError ends the iteration
+
+
+def test_a_sequence_length_is_only_a_capacity_hint():
+    """No length makes a conversion reserve more than a bounded amount: the
+    items that really arrive are converted, in all three modules."""
+    cp = umbrella.quillbrook_control_plane_client_py
+    uc = umbrella.uc_client_py
+    fsm = umbrella.file_service_client_py
+    assert cp.WorkspaceSources(Claims(["p", "q"])).paths == ["p", "q"]
+    assert [c.name for c in uc.Table(columns=Claims([uc.Column(name="c")])).columns] == ["c"]
+    sample = fx.Sample(tags=Claims([]), items=Claims([fx.Inner("y")]), payload=Claims([1, 2]))
+    assert (sample.tags, sample.items[0].label, sample.payload) == ([], "y", b"\x01\x02")
+    # The items are read (and the bad one refused) before anything is sent.
+    with pytest.raises(OverflowError) as caught:
+        fsm.FileServiceClient("http://127.0.0.1:9/").upload_file("a", Claims([1, 256]))
+    assert caught.value.__notes__ == ["while processing 'data'"]
 
 
 # Oneof: constructor and setter matrices over the group inner_choice / text_choice / json_choice.

@@ -46,8 +46,7 @@ PyResult<rec::Bytes> Conv<rec::Bytes>::from_py(PyObject* o, const ModuleStyle& s
     Py_END_CRITICAL_SECTION();
     return out;
   }
-  if (!PyUnicode_Check(o) && PySequence_Check(o)) out.data.reserve(detail::size_hint(o));
-  int status = detail::for_each_item(o, style, [&](PyObject* item) {
+  int status = detail::collect_items(o, style, out.data, [&](PyObject* item) {
     long value = PyLong_AsLong(item);
     if (value == -1 && PyErr_Occurred()) return -1;
     if (value < 0 || value > 255) {

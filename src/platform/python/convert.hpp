@@ -11,8 +11,10 @@
 
 #include <Python.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,9 +37,29 @@ struct Conv;
 
 namespace detail {
 
-// Iterates a sequence argument (not a str), converting each item by `item`.
-template <class Item>
-int for_each_item(PyObject* o, const ModuleStyle& style, Item&& item) {
+// At most this much is reserved up front for a sequence argument, whatever
+// its length claims: a `__len__` is only a hint (it may say 2**62), so the
+// container grows as items really arrive beyond it.
+inline constexpr std::size_t kSequenceReserveBytes = std::size_t{1} << 20;
+
+// A capacity hint for a sequence of `T`s: its length, bounded as above;
+// failures are ignored.
+template <class T>
+std::size_t capacity_hint(PyObject* o) {
+  constexpr std::size_t kMaxItems = std::max<std::size_t>(1, kSequenceReserveBytes / sizeof(T));
+  Py_ssize_t n = PyObject_Size(o);
+  if (n < 0) {
+    PyErr_Clear();
+    return 0;
+  }
+  return std::min(static_cast<std::size_t>(n), kMaxItems);
+}
+
+// Converts a sequence argument (not a str) into `out`, each item by `item`
+// (which appends it). Memory running out while the items arrive is the
+// caller's MemoryError, not a broken invariant.
+template <class Container, class Item>
+int collect_items(PyObject* o, const ModuleStyle& style, Container& out, Item&& item) {
   if (PyUnicode_Check(o)) {
     raise_text(PyExc_TypeError, style.str_to_list_text);
     return -1;
@@ -46,22 +68,18 @@ int for_each_item(PyObject* o, const ModuleStyle& style, Item&& item) {
     raise_not_instance_of(o, "Sequence");
     return -1;
   }
-  Ref iterator = Ref::steal(PyObject_GetIter(o));
-  if (!iterator) return -1;
-  while (Ref next = Ref::steal(PyIter_Next(iterator.get()))) {
-    if (item(next.get()) < 0) return -1;
+  try {
+    out.reserve(capacity_hint<typename Container::value_type>(o));
+    Ref iterator = Ref::steal(PyObject_GetIter(o));
+    if (!iterator) return -1;
+    while (Ref next = Ref::steal(PyIter_Next(iterator.get()))) {
+      if (item(next.get()) < 0) return -1;
+    }
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+    return -1;
   }
   return PyErr_Occurred() ? -1 : 0;
-}
-
-// A size hint for a sequence; failures are ignored.
-inline std::size_t size_hint(PyObject* o) {
-  Py_ssize_t n = PyObject_Size(o);
-  if (n < 0) {
-    PyErr_Clear();
-    return 0;
-  }
-  return static_cast<std::size_t>(n);
 }
 
 inline PyObject* text_into_py(std::string_view text) {
@@ -218,8 +236,7 @@ template <class T>
 struct Conv<std::vector<T>> {
   static PyResult<std::vector<T>> from_py(PyObject* o, const ModuleStyle& style) {
     std::vector<T> out;
-    if (!PyUnicode_Check(o) && PySequence_Check(o)) out.reserve(detail::size_hint(o));
-    int status = detail::for_each_item(o, style, [&](PyObject* item) {
+    int status = detail::collect_items(o, style, out, [&](PyObject* item) {
       auto value = Conv<T>::from_py(item, style);
       if (!value) return -1;
       out.push_back(std::move(*value));
