@@ -17,6 +17,7 @@
 #include "control-plane-client/messages.hpp"
 #include "control-plane-client/resource_client.hpp"
 #include "control-plane-proto/records.hpp"
+#include "http/page_token.hpp"
 #include "platform/json/record_writer.hpp"
 
 namespace qb::cpc {
@@ -120,7 +121,8 @@ std::vector<std::pair<std::string_view, std::string>> page_query(const Message& 
 // Every item of every page, in order, or the first page's failure (the items
 // gathered before it are dropped). The listing ends after a page whose next
 // token is empty, or once the pages have brought `page_size` items or more;
-// a page is never cut. The count is kept in 64 bits, so no page size (not
+// a page is never cut. A next token equal to the one just sent fails the
+// listing rather than loop. The count is kept in 64 bits, so no page size (not
 // even the most negative 32-bit value) can wrap it into a large budget.
 template <class Client, class Message, class Page, class Item>
 std::expected<std::vector<Item>, ControlPlaneClientError> collect_pages(
@@ -141,6 +143,10 @@ std::expected<std::vector<Item>, ControlPlaneClientError> collect_pages(
       finished = *remaining < 1;
     }
     if (!finished) {
+      if (auto repeated = http::repeated_page_token(message.page_token, page->next_page_token)) {
+        return std::unexpected(ControlPlaneClientError::malformed_response(
+            json::Error{std::move(*repeated), std::nullopt}));
+      }
       finished = page->next_page_token.empty();
       message.page_token = std::move(page->next_page_token);
     }

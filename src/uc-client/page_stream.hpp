@@ -7,7 +7,8 @@
 // is also the stream's budget: no further page is fetched once the records
 // received reach it (all records of a fetched page are still handed out). The
 // budget is counted in 64 bits, so no limit wraps around. A page without a
-// token, or with an empty one, is the last.
+// token, or with an empty one, is the last; a page whose token repeats the
+// one just sent is an error (its records dropped) rather than a loop.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "http/page_token.hpp"
 #include "uc-client/builder.hpp"
 
 namespace qb::uc {
@@ -73,10 +75,14 @@ class PageStream {
     if (budget_) *budget_ -= static_cast<std::int64_t>(buffer_.size());
     if ((budget_ && *budget_ < 1) || !page->next_page_token) {
       position_ = Position::Done;
-    } else {
-      position_ = Position::Next;
-      token_ = std::move(*page->next_page_token);
+      return std::nullopt;
     }
+    if (auto repeated = http::repeated_page_token(request.page_token, *page->next_page_token)) {
+      buffer_.clear();
+      return UcClientError{UcClientError::MalformedResponse{{std::move(*repeated), std::nullopt}}};
+    }
+    position_ = Position::Next;
+    token_ = std::move(*page->next_page_token);
     return std::nullopt;
   }
 

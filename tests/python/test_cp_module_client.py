@@ -292,6 +292,28 @@ def test_failed_requests_raise_control_plane_error(server, client, call, replies
     assert caught.value.args[0].startswith(message) and len(caught.value.args) == 1
 
 
+@pytest.mark.parametrize("call, listed, path", [
+    (lambda c: c.list_runs(), "runs", f"/workspace/{WS}/runs"),
+    (lambda c: c.list_runs(page_size=100), "runs", f"/workspace/{WS}/runs?page_size=100"),
+    (lambda c: c.list_calls("r"), "calls", "/v1/runs/r/calls"),
+    (lambda c: c.list_attempts("runs/r/calls/c"), "attempts", "/v1/runs/r/calls/c/attempts"),
+    (lambda c: c.list_inference_endpoints(), "inferenceEndpoints",
+     f"/workspace/{WS}/inference-endpoints"),
+])
+def test_a_repeated_page_token_ends_every_list(server, client, call, listed, path):
+    """A server that answers with the token it was just sent would be asked for
+    the same page forever; the list fails at the repeat instead."""
+    server.reply_with(reply_of({listed: [{}], "nextPageToken": "t"}),
+                      reply_of({listed: [{}], "nextPageToken": "t"}),
+                      reply_of({listed: [{}]}))
+    with pytest.raises(cp.ControlPlaneError) as caught:
+        call(client)
+    assert caught.value.args == ('malformed response: the server repeated the page token "t" it '
+                                 "was sent, so the listing would never end",)
+    sep = "&" if "?" in path else "?"
+    assert [p for _, p, _, _ in server.recorded()] == [path, f"{path}{sep}page_token=t"]
+
+
 @pytest.mark.parametrize("call, kind, message, note", [
     (lambda c: c.get_inference_endpoint(""), ValueError, "invalid length: found 0", None),
     (lambda c: c.delete_inference_endpoint("workspace/x/inference-endpoints/y"), ValueError, None, None),

@@ -80,6 +80,29 @@ def test_refusals_become_the_module_exceptions(server, root, status, code, error
         assert "\n\nDebug source:\n" in str(info.value)
 
 
+@pytest.mark.parametrize("call, items, path", [
+    (lambda r: r.list_catalogs(), "catalogs", "catalogs"),
+    (lambda r: r.list_schemas("c", max_results=50), "schemas",
+     "schemas?catalog_name=c&max_results=50"),
+    (lambda r: r.catalog("c").schema("s").list_tables(), "tables",
+     "tables?catalog_name=c&schema_name=s"),
+    (lambda r: r.list_model_versions("c.s.m"), "model_versions", "models/c.s.m/versions"),
+    (lambda r: r.list_shares(), "shares", "shares"),
+    (lambda r: r.list_tag_policies(), "tag_policies", "tag-policies"),
+])
+def test_a_repeated_page_token_ends_every_list(server, root, call, items, path):
+    """A server that answers with the token it was just sent would be asked for
+    the same page forever; the list fails at the repeat instead."""
+    server.script([{"status": 200, "body": json.dumps({items: [], "next_page_token": "t"})}] * 2
+                  + [{"status": 200, "body": json.dumps({items: []})}])
+    with pytest.raises(uc.GenericError) as info:
+        call(root)
+    assert str(info.value).startswith('Malformed response: the server repeated the page token "t" '
+                                      "it was sent, so the listing would never end\n\nDebug source:")
+    sep = "&" if "?" in path else "?"
+    assert sent(server) == [("GET", P + path), ("GET", P + path + sep + "page_token=t")]
+
+
 def test_argument_errors_send_nothing(server, root):
     with pytest.raises(TypeError) as info:
         root.catalog("c").delete(force=1)

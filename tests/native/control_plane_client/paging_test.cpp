@@ -102,9 +102,9 @@ TEST_F(PagingTest, ItemsKeepPageOrder) {
 
 TEST_F(PagingTest, FailureOnThirdPageReturnsOnlyTheError) {
   auto client = connected();
-  const std::string more = R"("nextPageToken":"t")";
   server_->script(
-      test::replies({runs_page(1, 2, more), runs_page(2, 2, more), reply(400, "bad token")}));
+      test::replies({runs_page(1, 2, R"("nextPageToken":"t")"),
+                     runs_page(2, 2, R"("nextPageToken":"u")"), reply(400, "bad token")}));
   auto runs = cpc::cp_runtime_list_runs(client, std::nullopt);
   ASSERT_FALSE(runs);
   EXPECT_EQ(runs.error().kind(), cpc::ControlPlaneClientError::Kind::Http);

@@ -105,6 +105,23 @@ TEST_F(PagingTest, PagesRequestedAndRecordsYielded) {
        {"a", "b",
         "error API error: Resource not found: Object not found: Client error with status 404 Not "
         "Found: gone"}},
+      {"a repeated token ends the stream with an error, that page's records dropped",
+       std::nullopt,
+       {ok(R"({"catalogs":[{"name":"a"},{"name":"b"}],"next_page_token":"t1"})"),
+        ok(R"({"catalogs":[{"name":"c"}],"next_page_token":"t1"})"),
+        ok(R"({"catalogs":[{"name":"d"}]})")},
+       {"catalogs", "catalogs?page_token=t1"},
+       {"a", "b",
+        "error Malformed response: the server repeated the page token \"t1\" it was sent, so "
+        "the listing would never end"}},
+      {"a token may come back later, only a repeat of the one just sent ends the stream",
+       std::nullopt,
+       {ok(R"({"catalogs":[{"name":"a"}],"next_page_token":"t1"})"),
+        ok(R"({"catalogs":[{"name":"b"}],"next_page_token":"t2"})"),
+        ok(R"({"catalogs":[{"name":"c"}],"next_page_token":"t1"})"),
+        ok(R"({"catalogs":[{"name":"d"}]})")},
+       {"catalogs", "catalogs?page_token=t1", "catalogs?page_token=t2", "catalogs?page_token=t1"},
+       {"a", "b", "c", "d"}},
       {"a repeated key is an error",
        std::nullopt,
        {ok(R"({"catalogs":[],"catalogs":[]})")},
@@ -133,8 +150,13 @@ TEST_F(PagingTest, PagesRequestedAndRecordsYielded) {
 }
 
 TEST_F(PagingTest, ATokenThatNeverEndsIsBoundedByTheCaller) {
-  server().script(
-      R"([{"status":200,"times":50,"body":"{\"catalogs\":[{\"name\":\"a\"},{\"name\":\"b\"}],\"next_page_token\":\"t\"}"}])");
+  std::string script = "[";
+  for (int page = 0; page < 50; ++page) {
+    if (page > 0) script += ',';
+    script += ok(R"({"catalogs":[{"name":"a"},{"name":"b"}],"next_page_token":"t)" +
+                 std::to_string(page) + "\"}");
+  }
+  server().script(script + "]");
   auto stream = pages(Builder<ops::list_catalogs>{handle(), {}});
   EXPECT_EQ(drain(std::move(stream), 7).size(), 7u);
   EXPECT_EQ(server().requests().size(), 4u);  // one page ahead of what was taken, no more
