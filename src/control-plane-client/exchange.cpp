@@ -1,24 +1,21 @@
 // The request path shared by every control-plane operation.
 #include "control-plane-client/exchange.hpp"
 
+#include "platform/url/path.hpp"
+
 namespace qb::cpc {
 
-std::string fill_path(std::string_view path_template, std::string_view argument) {
-  std::string out;
-  auto at = path_template.find("{}");
+std::expected<std::string, ControlPlaneClientError> fill_path(std::string_view path_template,
+                                                              std::string_view name) {
+  const auto at = path_template.find("{}");
   if (at == std::string_view::npos) return std::string(path_template);
-  out.reserve(path_template.size() + argument.size());
-  out.append(path_template.substr(0, at));
-  for (char c : argument) {
-    if (c == '?') {
-      out += "%3F";
-    } else if (c == '#') {
-      out += "%23";
-    } else {
-      out.push_back(c);
-    }
+  auto encoded = url::encode_resource_name(name);
+  if (!encoded) {
+    return std::unexpected(ControlPlaneClientError::http(
+        http::HttpError::refused(http::ClientError::builder(std::move(encoded.error().message)))));
   }
-  out.append(path_template.substr(at + 2));
+  std::string out(path_template.substr(0, at));
+  out.append(*encoded).append(path_template.substr(at + 2));
   return out;
 }
 

@@ -30,11 +30,14 @@ struct Exchange {
   std::optional<std::string> body;  // JSON text
 };
 
-// `path_template` with its "{}" replaced by `argument`. A resource name is a
-// path, so its "/" stays a separator; "?" and "#" are percent-encoded, so
-// that a name can never cut the path short and turn into a query or a
-// fragment.
-std::string fill_path(std::string_view path_template, std::string_view argument);
+// `path_template` with its "{}" replaced by the resource name `name`. A name
+// is a path, so its "/" stays a separator; "?" and "#" are percent-encoded,
+// so that a name can never cut the path short and turn into a query or a
+// fragment; a name holding a dot segment or a control character is refused
+// (nothing is sent), as it would reach another resource or silently another
+// name.
+std::expected<std::string, ControlPlaneClientError> fill_path(std::string_view path_template,
+                                                              std::string_view name);
 
 // Sends the exchange; completes with the body of the 2xx reply, or with an
 // empty text when `read_body` is false (the body is dropped unread).

@@ -94,9 +94,12 @@ inline constexpr ListOperation<AttemptClient, ListAttemptsRequest, cp::ListAttem
 template <class Client, class Message, class Reply>
 std::expected<Reply, ControlPlaneClientError> send(const Operation<Client, Message, Reply>& op,
                                                    const Client& client, const Message& message) {
-  Exchange exchange{
-      .method = op.method,
-      .path = op.path_field ? fill_path(op.path, message.*op.path_field) : std::string(op.path)};
+  Exchange exchange{.method = op.method, .path = std::string(op.path)};
+  if (op.path_field) {
+    auto path = fill_path(op.path, message.*op.path_field);
+    if (!path) return std::unexpected(std::move(path.error()));
+    exchange.path = std::move(*path);
+  }
   if constexpr (rec::Record<Message>) {
     auto body = json::to_json(message, json::ControlPlane{});
     if (!body) return std::unexpected(ControlPlaneClientError::invalid_request_body(body.error()));
@@ -130,11 +133,12 @@ std::expected<std::vector<Item>, ControlPlaneClientError> collect_pages(
   std::vector<Item> items;
   std::optional<std::int64_t> remaining;
   if (message.page_size) remaining = *message.page_size;
-  const std::string path = fill_path(op.path, message.*op.path_field);
+  const auto path = fill_path(op.path, message.*op.path_field);
+  if (!path) return std::unexpected(std::move(path.error()));
   message.page_token.reset();
   for (;;) {
     auto page = send_exchange<Page>(
-        client, Exchange{.method = "GET", .path = path, .query = page_query(message)});
+        client, Exchange{.method = "GET", .path = *path, .query = page_query(message)});
     if (!page) return std::unexpected(std::move(page.error()));
     auto& got = (*page).*op.items;
     bool finished = false;

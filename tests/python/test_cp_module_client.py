@@ -139,6 +139,9 @@ def reply_of(value):
     return json_reply(value)
 
 
+REFUSED = "HTTP client error: Invalid HTTP request: builder error: "
+
+
 ROWS = [
     # method and arguments, replies, requests (method, path, JSON body), result check
     (lambda c: c.create_run(cp.FunctionCall(), cp.ImageSpec(base="b"), cp.HardwareSpec(cpu=2)),
@@ -344,6 +347,16 @@ def test_a_repeated_page_token_ends_every_list(server, client, call, listed, pat
      "QuillbrookClient.get_run() missing 1 required positional argument: 'id'", None),
     (lambda c: c.list_calls("r", run="s"), TypeError,
      "QuillbrookClient.list_calls() got multiple values for argument 'run'", None),
+    # A name holding a dot segment or a control character would reach another
+    # resource, or silently another name.
+    (lambda c: c.get_run("../../x"), cp.ControlPlaneError,
+     REFUSED + 'resource name "../../x" holds a dot segment', None),
+    (lambda c: c.get_run("a\r\nb"), cp.ControlPlaneError,
+     REFUSED + 'resource name "a\\r\\nb" holds a control character', None),
+    (lambda c: c.cancel_call("runs/r/calls/%2E%2E"), cp.ControlPlaneError,
+     REFUSED + 'resource name "runs/r/calls/%2E%2E" holds a dot segment', None),
+    (lambda c: c.list_attempts("runs/r/..%2Fx"), cp.ControlPlaneError,
+     REFUSED + 'resource name "runs/r/..%2Fx" holds a dot segment', None),
 ])
 def test_argument_errors_send_nothing(server, client, call, kind, message, note):
     with pytest.raises(kind) as caught:

@@ -39,6 +39,10 @@ P = "/api/2.1/unity-catalog/"
 @pytest.mark.parametrize("accessor, names, kwargs, path", [
     ("catalog", ("main",), {"force": True}, "catalogs/main?force=true"),
     ("catalog", ("a/b",), {}, "catalogs/a%2Fb"),
+    # A name is never pre-encoded text: "%" goes out as "%25".
+    ("catalog", ("..%2F..%2Fadmin",), {}, "catalogs/..%252F..%252Fadmin"),
+    ("catalog", ("50%",), {}, "catalogs/50%25"),
+    ("table", ("c", "s%41", "t"), {}, "tables/c.s%2541.t"),
     ("schema", ("dev.main", "sales"), {"force": False}, "schemas/dev.main.sales?force=false"),
     ("table", ("main", "sales.eu", "orders"), {}, "tables/main.sales.eu.orders"),
     ("volume", ("c", "s", "v"), {}, "volumes/c.s.v"),

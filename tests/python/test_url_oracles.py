@@ -202,7 +202,8 @@ def test_query_pairs_agree_with_urlsearchparams():
 
 def test_path_segments_stay_in_their_segment():
     """An encoded argument decodes back to itself as the last segment of the
-    joined path, with no query or fragment; dot segments are refused."""
+    joined path, with no query or fragment ("%" included: a name is never
+    pre-encoded text); dot segments are refused."""
     rng = random.Random(41)
     pool = "./\\?#%2eE a\t\n\u00e9\x01"
     arguments = [".", "..", "%2e", "%2E%2e", ".%2e", "...", "a/b", "a\\b", "a?b", "a#b", " ", ""]
@@ -214,7 +215,7 @@ def test_path_segments_stay_in_their_segment():
         verdict, value = row.split()
         dot = argument.lower() in (".", "..", "%2e", ".%2e", "%2e.", "%2e%2e")
         assert (verdict == "err") == dot, argument
-        if verdict == "ok" and "%" not in argument:
+        if verdict == "ok":
             cases.append({"op": "lastsegment", "base": base, "ref": "catalogs/" + unh(value)})
             kept.append(argument)
     for argument, result in zip(kept, node(cases), strict=True):

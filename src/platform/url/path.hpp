@@ -16,15 +16,20 @@
 namespace qb::url {
 
 // One path segment from one argument (Unity Catalog names): "/", "\", "?",
-// "#", C0 controls and space become %XX (upper-case hexadecimal); "%" and
-// everything else stay, for the join to encode as usual. An argument that
+// "#", "%", C0 controls and space become %XX (upper-case hexadecimal), so a
+// name is always a name, never pre-encoded text ("50%" goes out as "50%25");
+// everything else stays, for the join to encode as usual. An argument that
 // is a dot segment ("." or "..", also written with %2e in either case) is
 // refused: "path argument `{}` is a dot segment", with the argument.
 std::expected<std::string, qb::text::Error> encode_path_segment(std::string_view argument);
 
 // A resource name that is a path by design ("workspaces/w/runs/r", for the
-// control plane): "/" stays a separator, while "?", "#", C0 controls and
-// space become %XX, so the name cannot start a query or a fragment.
-std::string encode_resource_name(std::string_view name);
+// control plane): "/" stays a separator, while "?", "#" and space become %XX,
+// so the name cannot start a query or a fragment. Refused: a name holding a
+// dot segment, also once its percent-escapes are decoded (as a server that
+// decodes before routing reads it), and a name holding a control character
+// (the parser would silently drop a tab or newline): "resource name {} holds
+// a dot segment" / "... holds a control character", with the name quoted.
+std::expected<std::string, qb::text::Error> encode_resource_name(std::string_view name);
 
 }  // namespace qb::url

@@ -78,8 +78,6 @@ std::vector<Row> rows() {
       {"get run, ? and # stay in the path",
        [](auto& c) { return outcome(cp_runtime_get_run(c, "a?b#c")); }, "GET",
        "/api/v1/runs/a%3Fb%23c", std::nullopt},
-      {"get run, dot segments", [](auto& c) { return outcome(cp_runtime_get_run(c, "../x")); },
-       "GET", "/api/v1/x", std::nullopt},
       {"cancel run", [](auto& c) { return outcome(cp_runtime_cancel_run(c, "abc")); }, "POST",
        "/api/v1/runs/abc/cancel", R"({"id":"abc"})"},
       {"cancel run, empty id", [](auto& c) { return outcome(cp_runtime_cancel_run(c, "")); },
@@ -290,6 +288,32 @@ TEST_F(OperationsTest, PathThatCannotBeJoinedSendsNothing) {
   auto runs = cpc::cp_runtime_list_runs(*client, 5);
   ASSERT_FALSE(runs);
   EXPECT_EQ(runs.error().kind(), ControlPlaneClientError::Kind::MalformedUrl);
+}
+
+// A name that would leave its place in the path (a dot segment, plain or
+// percent-encoded) or silently lose characters (a control character, which
+// the URL parser drops) is refused before anything is sent.
+TEST_F(OperationsTest, NamesThatLeaveTheirPathAreRefused) {
+  using Call = std::function<std::optional<std::string>(const ControlPlaneClient&)>;
+  const std::pair<Call, std::string> cases[] = {
+      {[](auto& c) { return outcome(cpc::cp_runtime_get_run(c, "../../x")); },
+       R"(resource name "../../x" holds a dot segment)"},
+      {[](auto& c) { return outcome(cpc::cp_runtime_get_run(c, "a\r\nb")); },
+       R"(resource name "a\r\nb" holds a control character)"},
+      {[](auto& c) { return outcome(cpc::cp_runtime_get_call(c, "runs/%2E%2e/x")); },
+       R"(resource name "runs/%2E%2e/x" holds a dot segment)"},
+      {[](auto& c) { return outcome(cpc::cp_runtime_cancel_call(c, "runs/r/..")); },
+       R"(resource name "runs/r/.." holds a dot segment)"},
+      {[](auto& c) {
+         return outcome(cpc::cp_runtime_list_calls(c, "runs/.\tx", std::nullopt, std::nullopt));
+       },
+       R"(resource name "runs/.\tx" holds a control character)"},
+  };
+  auto client = connected();
+  for (const auto& [call, text] : cases) {
+    EXPECT_EQ(call(client), "HTTP client error: Invalid HTTP request: builder error: " + text);
+  }
+  EXPECT_EQ(server_->requests().size(), 0u);
 }
 
 // A body member that JSON cannot hold fails the operation with one error

@@ -98,6 +98,9 @@ TEST_F(ClientTest, GovernancePathArgumentsStayInTheirSegment) {
       {"../catalogs/main", "..%2Fcatalogs%2Fmain"},
       {"a b?c#d\\e", "a%20b%3Fc%23d%5Ce"},
       {"c.s.x", "c.s.x"},
+      // A name is never pre-encoded text: its "%" goes out as "%25".
+      {"..%2F..%2Fadmin", "..%252F..%252Fadmin"},
+      {"50%", "50%25"},
       {"..", std::nullopt},
       {"%2E", std::nullopt},
   };

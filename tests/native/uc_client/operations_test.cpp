@@ -444,7 +444,9 @@ TEST_F(OperationsTest, PathArgumentsStayInTheirSegment) {
       {"main.sales.orders", "catalogs/main.sales.orders"},
       {"a b", "catalogs/a%20b"},
       {"na\xC3\xAFve", "catalogs/na%C3%AFve"},
-      {"%41", "catalogs/%41"},
+      // A name is never pre-encoded text: its "%" is a character like any other.
+      {"%41", "catalogs/%2541"},
+      {"50%", "catalogs/50%25"},
       {"...", "catalogs/..."},
       {"", "catalogs/"},
   };
@@ -466,7 +468,7 @@ TEST_F(OperationsTest, PathArgumentsStayInTheirSegment) {
     ASSERT_TRUE(result) << result.error().text();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(relative(requests[0]), *c.target);
-    if (c.name.find_first_of("/\\?#") == std::string::npos) {
+    if (c.name.find_first_of("/\\?#%") == std::string::npos) {
       auto plain = url::join_url(client.base_url, "catalogs/" + c.name);
       EXPECT_EQ(std::string(test::kBase) + relative(requests[0]), plain->path());
     }
