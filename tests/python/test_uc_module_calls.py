@@ -80,6 +80,26 @@ def test_refusals_become_the_module_exceptions(server, root, status, code, error
         assert "\n\nDebug source:\n" in str(info.value)
 
 
+def test_the_debug_part_lays_out_every_nested_level(server, root):
+    server.script([{"status": 400, "body": "no, {pe}"}])
+    with pytest.raises(uc.GenericError) as info:
+        root.catalog("c").get()
+    text, debug = str(info.value).split("\n\nDebug source:\n")
+    assert text.startswith("Client Error: ")
+    assert debug == "\n".join([
+        "ClientError {",
+        "    source: Generic {",
+        "        source: Client {",
+        "            status: 400,",
+        "            body: Some(",
+        '                "no, {pe}",',
+        "            ),",
+        "        },",
+        "    },",
+        "}",
+    ])
+
+
 def test_argument_errors_send_nothing(server, root):
     with pytest.raises(TypeError) as info:
         root.catalog("c").delete(force=1)
