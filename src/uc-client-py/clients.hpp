@@ -70,15 +70,26 @@ struct ThreePartValue {
   std::string full_name() const { return catalog_name + "." + schema_name + "." + name; }
 };
 
+// A policy is addressed by the securable it is attached to as well as by
+// its name; the securable is known when the accessor was given it (empty
+// otherwise).
+struct PolicyValue {
+  uc::UcRestClient client;
+  std::string name;
+  std::string on_securable_type;
+  std::string on_securable_fullname;
+};
+
 constexpr bool is_three_part(Resource r) {
   return r == Resource::Table || r == Resource::Volume || r == Resource::Function ||
          r == Resource::RegisteredModel || r == Resource::Agent || r == Resource::AgentSkill;
 }
 
 template <Resource R>
-using ValueShape =
-    std::conditional_t<R == Resource::Schema, SchemaValue,
-                       std::conditional_t<is_three_part(R), ThreePartValue, NamedValue>>;
+using ValueShape = std::conditional_t<
+    R == Resource::Schema, SchemaValue,
+    std::conditional_t<is_three_part(R), ThreePartValue,
+                       std::conditional_t<R == Resource::Policy, PolicyValue, NamedValue>>>;
 
 struct UnityCatalogClient : HandleValue {};
 struct TemporaryCredentialClient : HandleValue {};

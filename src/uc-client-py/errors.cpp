@@ -41,20 +41,6 @@ constexpr std::array<ClassSpec, 10> kSpecs{{
 
 std::array<py::PyOnceCell<PyObject*>, 10> cells;
 
-// The pending error's repr, for the text of a creation failure.
-std::string pending_error_text() {
-  PyObject* raised = PyErr_GetRaisedException();
-  if (!raised) return "SystemError(\"attempted to fetch exception but none was set\")";
-  py::Ref owned = py::Ref::steal(raised);
-  py::Ref repr = py::Ref::steal(PyObject_Repr(raised));
-  const char* text = repr ? PyUnicode_AsUTF8(repr.get()) : nullptr;
-  if (!text) {
-    PyErr_Clear();
-    return "<unprintable error>";
-  }
-  return text;
-}
-
 void raise_class(ErrorClass which, std::string_view message) {
   if (PyObject* type = error_class(which)) py::raise_text(type, message);
 }
@@ -95,7 +81,7 @@ PyObject* error_class(ErrorClass which) {
     const ClassSpec& spec = kSpecs[static_cast<std::size_t>(which)];
     PyObject* type = PyErr_NewExceptionWithDoc(spec.dotted, spec.doc, base, nullptr);
     if (!type) {
-      py::raise_panic("Failed to initialize new exception type.: " + pending_error_text());
+      py::raise_panic("Failed to initialize new exception type.: " + py::take_pending_error_text());
       return py::kPyErr;
     }
     return type;

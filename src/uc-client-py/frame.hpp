@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -126,6 +127,11 @@ PyObject* result_into_py(Out&& out) {
   }
 }
 
+// GenericError for a policy request whose securable is unknown, naming what
+// is missing and where it can be given.
+void refuse_unaddressed_policy(std::string_view name, bool no_type, bool no_full_name,
+                               bool has_info);
+
 // Steps after the request is built: fork check and runtime, the detached
 // wait, the result or the exception. `work` reads only owned values.
 template <class Work>
@@ -158,23 +164,39 @@ PyObject* row_body(const T& self, std::span<py::Ref> bound) {
       },
       kParams);
   if (!ok) return nullptr;
-  Fill::apply(self, builder.request);
+  if constexpr (std::is_void_v<decltype(Fill::apply(self, builder.request))>) {
+    Fill::apply(self, builder.request);
+  } else if (!Fill::apply(self, builder.request)) {
+    return nullptr;
+  }
   return run_blocking([&] { return run_builder<Op>(std::move(builder)); });
 }
 
-// A policy is addressed by the securable it is attached to, which the
-// client does not hold: it comes from the PolicyInfo argument when one is
-// given; the policy's own name is the client's.
+// A policy is addressed by the securable it is attached to and its name.
+// The securable comes from the accessor (UnityCatalogClient.policy) and, for
+// the requests that carry a PolicyInfo, from that record's fields where the
+// accessor left it out. A request whose securable is still unknown is
+// refused before anything is sent: it would address `policies///name`.
 struct PolicyFill {
   template <class V, class Req>
-  static void apply(const V& self, Req& request) {
-    if constexpr (requires { request.name; }) request.name = self.name;
-    if constexpr (requires { request.policy_info; }) {
+  static bool apply(const V& self, Req& request) {
+    std::string type = self.on_securable_type;
+    std::string full_name = self.on_securable_fullname;
+    constexpr bool has_info = requires { request.policy_info; };
+    if constexpr (has_info) {
       if (request.policy_info) {
-        request.on_securable_type = request.policy_info->on_securable_type;
-        request.on_securable_fullname = request.policy_info->on_securable_fullname;
+        if (type.empty()) type = request.policy_info->on_securable_type;
+        if (full_name.empty()) full_name = request.policy_info->on_securable_fullname;
       }
     }
+    if (type.empty() || full_name.empty()) {
+      refuse_unaddressed_policy(self.name, type.empty(), full_name.empty(), has_info);
+      return false;
+    }
+    if constexpr (requires { request.name; }) request.name = self.name;
+    request.on_securable_type = std::move(type);
+    request.on_securable_fullname = std::move(full_name);
+    return true;
   }
 };
 
@@ -190,8 +212,18 @@ inline constexpr std::tuple<> kNoParams{};
     ::qb::ucpy::ClientClass<T>::name, method, ::qb::ucpy::param_names<var##_params>,               \
         ::qb::ucpy::required_count<var##_params>, &::qb::ucpy::row_body<T, op, fill, var##_params> \
   }
-#define UC_ROW0(T, var, method, op, fill)                         \
-  ::qb::ucpy::Method<T> var {                                     \
-    ::qb::ucpy::ClientClass<T>::name, method, {}, 0,              \
-        &::qb::ucpy::row_body<T, op, fill, ::qb::ucpy::kNoParams> \
+// A row without parameters; an optional last argument is the docstring's
+// text after the signature.
+#define UC_ROW0(T, var, method, op, fill, ...)                                           \
+  ::qb::ucpy::Method<T> var {                                                            \
+    ::qb::ucpy::ClientClass<T>::name, method, {}, 0,                                     \
+        &::qb::ucpy::row_body<T, op, fill, ::qb::ucpy::kNoParams> __VA_OPT__(, ) __VA_ARGS__ \
+  }
+// A request row whose docstring has text after the signature.
+#define UC_DOC_ROW(T, var, method, doc, op, fill, ...)                                     \
+  constexpr auto var##_params = std::tuple{__VA_ARGS__};                                   \
+  ::qb::ucpy::Method<T> var {                                                              \
+    ::qb::ucpy::ClientClass<T>::name, method, ::qb::ucpy::param_names<var##_params>,       \
+        ::qb::ucpy::required_count<var##_params>,                                          \
+        &::qb::ucpy::row_body<T, op, fill, var##_params>, doc                              \
   }

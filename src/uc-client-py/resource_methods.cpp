@@ -305,16 +305,44 @@ UC_ROW(C, list_volumes, "list_volumes", ops::list_volumes, SchemaParts,
 
 namespace policy_rows {
 UC_ROWS_OF(Policy);
-UC_ROW(C, create_policy, "create_policy", ops::create_policy, PolicyFill,
-       req("policy_info", &CreatePolicyRequest::policy_info));
-UC_ROW0(C, get, "get", ops::get_policy, PolicyFill);
-UC_ROW(C, update, "update", ops::update_policy, PolicyFill,
-       req("policy_info", &UpdatePolicyRequest::policy_info),
-       opt("update_mask", &UpdatePolicyRequest::update_mask));
-UC_ROW0(C, del, "delete", ops::delete_policy, PolicyFill);
+UC_DOC_ROW(C, create_policy, "create_policy",
+           "Create the policy at `policies/{on_securable_type}/{on_securable_fullname}`:\n"
+           "the securable given to `UnityCatalogClient.policy`, else the one\n"
+           "`policy_info` names. Without either this raises `GenericError` and sends\n"
+           "nothing.",
+           ops::create_policy, PolicyFill, req("policy_info", &CreatePolicyRequest::policy_info));
+UC_ROW0(C, get, "get", ops::get_policy, PolicyFill,
+        "Read the policy at `policies/{on_securable_type}/{on_securable_fullname}/{name}`.\n"
+        "Without the securable given to `UnityCatalogClient.policy` this raises\n"
+        "`GenericError` and sends nothing.");
+UC_DOC_ROW(C, update, "update",
+           "Update the policy at `policies/{on_securable_type}/{on_securable_fullname}/{name}`;\n"
+           "a securable not given to `UnityCatalogClient.policy` is taken from\n"
+           "`policy_info`. Without either this raises `GenericError` and sends nothing.",
+           ops::update_policy, PolicyFill, req("policy_info", &UpdatePolicyRequest::policy_info),
+           opt("update_mask", &UpdatePolicyRequest::update_mask));
+UC_ROW0(C, del, "delete", ops::delete_policy, PolicyFill,
+        "Delete the policy at `policies/{on_securable_type}/{on_securable_fullname}/{name}`.\n"
+        "Without the securable given to `UnityCatalogClient.policy` this raises\n"
+        "`GenericError` and sends nothing.");
 }  // namespace policy_rows
 
 }  // namespace
+
+void refuse_unaddressed_policy(std::string_view name, bool no_type, bool no_full_name,
+                               bool has_info) {
+  const std::string missing = no_type && no_full_name ? "on_securable_type and on_securable_fullname"
+                              : no_type               ? "on_securable_type"
+                                                      : "on_securable_fullname";
+  const bool both = no_type && no_full_name;
+  std::string message = "PolicyClient cannot address the policy '" + std::string(name) + "': " +
+                        missing + (both ? " are" : " is") + " not known. Pass " +
+                        (both ? "them" : "it") + " to UnityCatalogClient.policy()" +
+                        (has_info ? " or set " + std::string(both ? "them" : "it") +
+                                        " on the PolicyInfo."
+                                  : ".");
+  uc_py_error_into_pyerr(uc::UcClientError{uc::UcClientError::Generic{std::move(message)}});
+}
 
 template <>
 PyMethodDef* ClientClass<ResourceClient<Catalog>>::methods() {

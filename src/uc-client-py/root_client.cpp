@@ -261,7 +261,25 @@ UC_ACCESSOR(Root, credential, Credential, "credential", "credential_name");
 UC_ACCESSOR(Root, external_location, ExternalLocation, "external_location",
             "external_location_name");
 UC_ACCESSOR(Root, function, Function, "function", "catalog_name", "schema_name", "function_name");
-UC_ACCESSOR(Root, policy, Policy, "policy", "policy_name");
+// A policy is addressed by the securable it is attached to as well as by
+// its name: the two optional names give that securable.
+Method<Root> policy{
+    ClientClass<Root>::name, "policy",
+    UC_NAMES("policy_name", "on_securable_type", "on_securable_fullname"), 1,
+    +[](const Root& self, std::span<py::Ref> a) -> PyObject* {
+      UC_ARG(name, arg<std::string>(a[0].get(), "policy_name"));
+      UC_ARG(type, optional_arg<std::string>(a[1].get(), "on_securable_type"));
+      UC_ARG(full_name, optional_arg<std::string>(a[2].get(), "on_securable_fullname"));
+      return client_into_py(ResourceClient<Policy>{{handle_copy(self.client), std::move(*name),
+                                                    type->value_or(""),
+                                                    full_name->value_or("")}});
+    },
+    "A client of the policy `policy_name` on the securable of type\n"
+    "`on_securable_type` (such as \"TABLE\") whose full name is\n"
+    "`on_securable_fullname`. Its `get`, `update` and `delete` address the\n"
+    "policy by all three; without the securable they raise `GenericError`\n"
+    "and send nothing, unless `update` or `create_policy` is given a\n"
+    "`PolicyInfo` that names it."};
 UC_ACCESSOR(Root, provider, Provider, "provider", "provider_name");
 UC_ACCESSOR(Root, recipient, Recipient, "recipient", "recipient_name");
 UC_ACCESSOR(Root, registered_model, RegisteredModel, "registered_model", "catalog_name",

@@ -12,7 +12,11 @@ template <>
 struct ClientClass<UnityCatalogClient> {
   static constexpr std::string_view name = "UnityCatalogClient";
   static constexpr std::string_view type_name = name;
-  static constexpr std::string_view doc = "UnityCatalogClient(base_url, token=None)\n--\n\n";
+  // The docstring is the signature line itself; the marked copy in front
+  // also gives the class its __text_signature__.
+  static constexpr std::string_view doc =
+      "UnityCatalogClient(base_url, token=None)\n--\n\n"
+      "UnityCatalogClient(base_url, token=None)";
   static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept;
   static PyMethodDef* methods();
 };

@@ -24,15 +24,14 @@ pid_t record_owner(pid_t current) {
   return seen;
 }
 
+// Whatever stopped the build (threads or descriptors refused, a malformed
+// worker count), the call raises ValueError and the cell stays empty, so the
+// next call tries again once the cause is gone.
 py::PyResult<std::shared_ptr<rt::ModuleRuntime>> create_module_runtime() {
   auto built = rt::ModuleRuntime::create();
   if (built) return std::move(*built);
-  if (built.error().kind == rt::RuntimeError::Kind::Config) {
-    py::raise_panic(built.error().message);
-  } else {
-    py::raise_text(PyExc_ValueError,
-                   "The asynchronous runtime could not be created. " + built.error().message);
-  }
+  py::raise_text(PyExc_ValueError,
+                 "The asynchronous runtime could not be created. " + built.error().message);
   return py::kPyErr;
 }
 

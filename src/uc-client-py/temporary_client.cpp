@@ -82,9 +82,9 @@ Method<Client> volume{
           self, a, volume.params.names);
     },
     "Vend a temporary credential for a Unity Catalog volume.\n\n"
-    "`volume` is the three-level `catalog.schema.volume` name. The server only\n"
-    "vends volume credentials when the metastore has `external_access_enabled`\n"
-    "set and the caller holds `EXTERNAL_USE_SCHEMA` on the volume's schema."};
+    "`volume` is the three-level `catalog.schema.volume` name. Server\n"
+    "support requires the metastore's `external_access_enabled` flag and\n"
+    "the caller's `EXTERNAL_USE_SCHEMA` privilege."};
 
 // The path flow checks the operation word after the fork check and runtime.
 Method<Client> path{
@@ -125,8 +125,10 @@ Method<Client> model_version{
           [](uc::TemporaryCredential&& credential) { return py::into_py(std::move(credential)); });
     },
     "Vend a temporary credential for a Unity Catalog model version.\n\n"
-    "`full_name` is the three-level `catalog.schema.model` name of the parent registered\n"
-    "model and `version` its integer version number."};
+    "`full_name` is the three-level `catalog.schema.model` name of the parent\n"
+    "registered model; `version` is its integer version number. Server support\n"
+    "requires the metastore's `external_access_enabled` flag and the caller's\n"
+    "`EXTERNAL_USE_SCHEMA` privilege."};
 
 }  // namespace
 

@@ -4,6 +4,11 @@
 // by four spaces and followed by a comma. Values are nested forms or leaf
 // texts that are already in their own debug form (quoted strings, numbers,
 // the debug texts of the transport's and the parsers' errors).
+//
+// The transport's errors give their debug text in the compact struct form
+// only; a `nested` leaf holds such a text, and the pretty form lays it out
+// again by the same rules, so that every level of a nested error gets one
+// field per line.
 #pragma once
 
 #include <memory>
@@ -22,8 +27,11 @@ class DebugForm {
   // "Name { field: value, ... }".
   static DebugForm fields(std::string_view name,
                           std::vector<std::pair<std::string_view, DebugForm>> fields);
-  // A value that is already debug text.
+  // A value that is already debug text, printed as it is in both forms.
   static DebugForm leaf(std::string text);
+  // A value that is already debug text in the compact struct form, laid out
+  // again in the pretty form.
+  static DebugForm nested(std::string compact);
   // A text shown in quotes with its escapes.
   static DebugForm quoted(std::string_view text);
 
@@ -31,7 +39,7 @@ class DebugForm {
   std::string pretty() const;
 
  private:
-  enum class Shape { Leaf, Unit, Tuple, Fields };
+  enum class Shape { Leaf, Nested, Unit, Tuple, Fields };
   void render(std::string& out, bool pretty, int indent) const;
 
   Shape shape_ = Shape::Leaf;

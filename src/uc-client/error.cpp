@@ -130,14 +130,14 @@ DebugForm client_form(const UcClientError& e) {
           return DebugForm::fields("Common", {{"source", proto_form(v.source)}});
         } else if constexpr (std::is_same_v<V, E::ClientError>) {
           return DebugForm::fields("ClientError",
-                                   {{"source", DebugForm::leaf(v.source.debug_text())}});
+                                   {{"source", DebugForm::nested(v.source.debug_text())}});
         } else if constexpr (std::is_same_v<V, E::MalformedResponse>) {
           return DebugForm::fields("MalformedResponse", {{"source", json_error_form(v.source)}});
         } else if constexpr (std::is_same_v<V, E::MalformedUrl>) {
           return DebugForm::fields(
               "MalformedUrl", {{"source", DebugForm::leaf(std::string(v.source.debug_name()))}});
         } else if constexpr (std::is_same_v<V, E::RequestError>) {
-          return DebugForm::tuple("RequestError", DebugForm::leaf(v.error.debug_text()));
+          return DebugForm::tuple("RequestError", DebugForm::nested(v.error.debug_text()));
         } else if constexpr (std::is_same_v<V, E::Api>) {
           return DebugForm::tuple("Api", api_form(v.error));
         } else {

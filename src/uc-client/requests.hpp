@@ -15,6 +15,7 @@
 #include "platform/record/record.hpp"
 #include "platform/record/values.hpp"
 #include "uc-proto/records.hpp"
+#include "uc-proto/equality.hpp"
 
 namespace qb::uc {
 
@@ -125,7 +126,6 @@ struct CreateFunction {
   std::optional<std::string> routine_body_language;
   std::optional<std::string> comment;
   Properties properties;
-  friend bool operator==(const CreateFunction&, const CreateFunction&) = default;
 };
 struct CreateFunctionRequest {
   std::optional<CreateFunction> function_info;
@@ -194,7 +194,6 @@ struct CreateStagingTableRequest {
 };
 struct GetTableExistsResponse {
   bool table_exists = false;
-  friend bool operator==(const GetTableExistsResponse&, const GetTableExistsResponse&) = default;
 };
 struct StagingTable {
   std::string id;
@@ -205,7 +204,6 @@ struct StagingTable {
   std::optional<std::string> created_by;
   bool stage_committed = false;
   std::optional<std::int64_t> created_at;
-  friend bool operator==(const StagingTable&, const StagingTable&) = default;
 };
 
 // Model versions.

@@ -14,6 +14,7 @@
 #include "platform/record/record.hpp"
 #include "platform/record/values.hpp"
 #include "uc-proto/enums.hpp"
+#include "uc-proto/equality.hpp"
 
 namespace qb::uc {
 
@@ -33,7 +34,6 @@ struct Catalog {
   std::optional<std::int64_t> updated_at;
   std::optional<std::string> updated_by;
   std::optional<bool> browse_only;
-  friend bool operator==(const Catalog&, const Catalog&) = default;
 };
 
 struct Schema {
@@ -50,7 +50,6 @@ struct Schema {
   std::optional<std::string> schema_id;
   std::optional<std::string> storage_root;
   std::optional<std::string> storage_location;
-  friend bool operator==(const Schema&, const Schema&) = default;
 };
 
 struct Volume {
@@ -69,7 +68,6 @@ struct Volume {
   std::optional<std::string> updated_by;
   std::optional<bool> browse_only;
   std::optional<std::string> metastore_id;
-  friend bool operator==(const Volume&, const Volume&) = default;
 };
 
 struct ExternalLocation {
@@ -86,7 +84,6 @@ struct ExternalLocation {
   std::optional<std::string> updated_by;
   std::optional<bool> browse_only;
   std::optional<std::string> external_location_id;
-  friend bool operator==(const ExternalLocation&, const ExternalLocation&) = default;
 };
 
 struct RegisteredModel {
@@ -104,7 +101,6 @@ struct RegisteredModel {
   std::optional<std::string> updated_by;
   std::optional<std::string> metastore_id;
   std::optional<bool> browse_only;
-  friend bool operator==(const RegisteredModel&, const RegisteredModel&) = default;
 };
 
 struct ModelVersion {
@@ -124,7 +120,6 @@ struct ModelVersion {
   std::optional<std::string> updated_by;
   std::optional<std::string> metastore_id;
   std::optional<bool> browse_only;
-  friend bool operator==(const ModelVersion&, const ModelVersion&) = default;
 };
 
 // `values` holds the secret material: debug text shows "[REDACTED]".
@@ -141,7 +136,6 @@ struct Secret {
   std::optional<std::int64_t> updated_at;
   std::optional<std::string> updated_by;
   std::optional<std::string> metastore_id;
-  friend bool operator==(const Secret&, const Secret&) = default;
 };
 
 }  // namespace qb::uc

@@ -13,6 +13,7 @@
 #include "platform/record/record.hpp"
 #include "platform/record/values.hpp"
 #include "uc-proto/enums.hpp"
+#include "uc-proto/equality.hpp"
 
 namespace qb::uc {
 
@@ -31,7 +32,6 @@ struct Connection {
   std::optional<std::string> created_by;
   std::optional<std::int64_t> updated_at;
   std::optional<std::string> updated_by;
-  friend bool operator==(const Connection&, const Connection&) = default;
 };
 
 struct Agent {
@@ -52,7 +52,6 @@ struct Agent {
   std::optional<std::int64_t> updated_at;
   std::optional<std::string> updated_by;
   std::optional<std::string> metastore_id;
-  friend bool operator==(const Agent&, const Agent&) = default;
 };
 
 struct AgentSkill {
@@ -74,7 +73,6 @@ struct AgentSkill {
   std::optional<std::int64_t> updated_at;
   std::optional<std::string> updated_by;
   std::optional<std::string> metastore_id;
-  friend bool operator==(const AgentSkill&, const AgentSkill&) = default;
 };
 
 }  // namespace qb::uc

@@ -13,6 +13,7 @@
 #include "platform/record/record.hpp"
 #include "platform/record/values.hpp"
 #include "uc-proto/enums.hpp"
+#include "uc-proto/equality.hpp"
 
 namespace qb::uc {
 
@@ -25,20 +26,17 @@ struct AzureServicePrincipal {
   AzureServicePrincipalCredential credential;
   static constexpr std::size_t kClientSecret = 1;  // client_secret
   static constexpr std::size_t kFederatedTokenFile = 2;  // federated_token_file
-  friend bool operator==(const AzureServicePrincipal&, const AzureServicePrincipal&) = default;
 };
 
 struct AzureManagedIdentity {
   std::string access_connector_id;
   std::optional<std::string> credential_id;
   std::optional<std::string> managed_identity_id;
-  friend bool operator==(const AzureManagedIdentity&, const AzureManagedIdentity&) = default;
 };
 
 struct AzureStorageKey {
   std::string account_name;
   std::string account_key;
-  friend bool operator==(const AzureStorageKey&, const AzureStorageKey&) = default;
 };
 
 struct AwsIamRoleConfig {
@@ -48,15 +46,12 @@ struct AwsIamRoleConfig {
   std::optional<std::string> secret_access_key;
   std::optional<std::string> session_token;
   std::optional<std::string> external_id;
-  friend bool operator==(const AwsIamRoleConfig&, const AwsIamRoleConfig&) = default;
 };
 
 struct DatabricksGcpServiceAccount {
   std::optional<std::string> credential_id;
   std::optional<std::string> email;
   std::optional<std::string> private_key_id;
-  friend bool operator==(const DatabricksGcpServiceAccount&,
-      const DatabricksGcpServiceAccount&) = default;
 };
 
 // A storage credential. Its five kinds are independent optional fields (any
@@ -79,7 +74,6 @@ struct Credential {
   std::optional<AzureStorageKey> azure_storage_key;
   std::optional<AwsIamRoleConfig> aws_iam_role;
   std::optional<DatabricksGcpServiceAccount> databricks_gcp_service_account;
-  friend bool operator==(const Credential&, const Credential&) = default;
 };
 
 }  // namespace qb::uc

@@ -13,6 +13,7 @@
 #include "platform/record/record.hpp"
 #include "platform/record/values.hpp"
 #include "uc-proto/enums.hpp"
+#include "uc-proto/equality.hpp"
 
 namespace qb::uc {
 
@@ -29,13 +30,11 @@ struct FunctionParameterInfo {
   rec::OpenEnum<FunctionParameterType> parameter_type;
   std::optional<std::string> parameter_default;
   std::optional<std::string> comment;
-  friend bool operator==(const FunctionParameterInfo&, const FunctionParameterInfo&) = default;
 };
 
 // A wrapper whose array form is its one list.
 struct FunctionParameterInfos {
   std::vector<FunctionParameterInfo> parameters;
-  friend bool operator==(const FunctionParameterInfos&, const FunctionParameterInfos&) = default;
 };
 
 struct Function {
@@ -65,7 +64,6 @@ struct Function {
   std::optional<std::string> created_by;
   std::optional<std::int64_t> updated_at;
   std::optional<std::string> updated_by;
-  friend bool operator==(const Function&, const Function&) = default;
 };
 
 }  // namespace qb::uc

@@ -13,6 +13,7 @@
 #include "platform/record/record.hpp"
 #include "platform/record/values.hpp"
 #include "uc-proto/enums.hpp"
+#include "uc-proto/equality.hpp"
 
 namespace qb::uc {
 
@@ -22,19 +23,16 @@ struct FunctionArg {
   FunctionArgValue value;
   static constexpr std::size_t kAlias = 1;  // alias
   static constexpr std::size_t kConstant = 2;  // constant
-  friend bool operator==(const FunctionArg&, const FunctionArg&) = default;
 };
 
 struct FunctionRef {
   std::string function_name;
   std::vector<FunctionArg> using_;
-  friend bool operator==(const FunctionRef&, const FunctionRef&) = default;
 };
 
 struct MatchColumn {
   std::string alias;
   std::string condition;
-  friend bool operator==(const MatchColumn&, const MatchColumn&) = default;
 };
 
 // A row filter or column mask policy. Object form only; a repeated plain key
@@ -57,13 +55,11 @@ struct PolicyInfo {
   PolicyInfoFunction function;
   static constexpr std::size_t kRowFilter = 1;  // row_filter
   static constexpr std::size_t kColumnMask = 2;  // column_mask
-  friend bool operator==(const PolicyInfo&, const PolicyInfo&) = default;
 };
 
 // One allowed value of a tag policy.
 struct Value {
   std::string name;
-  friend bool operator==(const Value&, const Value&) = default;
 };
 
 struct TagPolicy {
@@ -73,7 +69,6 @@ struct TagPolicy {
   std::optional<std::string> id;
   std::optional<std::int64_t> created_at;
   std::optional<std::int64_t> updated_at;
-  friend bool operator==(const TagPolicy&, const TagPolicy&) = default;
 };
 
 struct EntityTagAssignment {
@@ -81,7 +76,6 @@ struct EntityTagAssignment {
   std::string entity_name;
   std::string tag_key;
   std::optional<std::string> tag_value;
-  friend bool operator==(const EntityTagAssignment&, const EntityTagAssignment&) = default;
 };
 
 }  // namespace qb::uc

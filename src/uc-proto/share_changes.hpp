@@ -12,6 +12,7 @@
 #include "platform/record/values.hpp"
 #include "uc-proto/enums.hpp"
 #include "uc-proto/sharing.hpp"
+#include "uc-proto/equality.hpp"
 
 namespace qb::uc {
 
@@ -19,7 +20,6 @@ namespace qb::uc {
 struct DataObjectUpdate {
   rec::OpenEnum<Action> action;
   std::optional<DataObject> data_object;
-  friend bool operator==(const DataObjectUpdate&, const DataObjectUpdate&) = default;
 };
 
 // Privileges granted to and revoked from one principal.
@@ -27,20 +27,16 @@ struct PermissionsChange {
   std::string principal;
   std::vector<std::string> add;
   std::vector<std::string> remove;
-  friend bool operator==(const PermissionsChange&, const PermissionsChange&) = default;
 };
 
 // One page of a share's permissions; the caller pages with the token.
 struct GetPermissionsResponse {
   std::vector<PrivilegeAssignment> privilege_assignments;
   std::optional<std::string> next_page_token;
-  friend bool operator==(const GetPermissionsResponse&, const GetPermissionsResponse&) = default;
 };
 
 struct UpdatePermissionsResponse {
   std::vector<PrivilegeAssignment> privilege_assignments;
-  friend bool operator==(const UpdatePermissionsResponse&,
-                         const UpdatePermissionsResponse&) = default;
 };
 
 }  // namespace qb::uc

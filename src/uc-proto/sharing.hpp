@@ -14,6 +14,7 @@
 #include "platform/record/record.hpp"
 #include "platform/record/values.hpp"
 #include "uc-proto/enums.hpp"
+#include "uc-proto/equality.hpp"
 
 namespace qb::uc {
 
@@ -28,7 +29,6 @@ struct DataObject {
   std::optional<bool> enable_cdf;
   std::optional<rec::OpenEnum<HistoryStatus>> history_data_sharing_status;
   std::optional<std::int64_t> start_version;
-  friend bool operator==(const DataObject&, const DataObject&) = default;
 };
 
 struct Share {
@@ -43,13 +43,11 @@ struct Share {
   std::optional<std::string> created_by;
   std::optional<std::int64_t> updated_at;
   std::optional<std::string> updated_by;
-  friend bool operator==(const Share&, const Share&) = default;
 };
 
 struct PrivilegeAssignment {
   std::string principal;
   std::vector<std::string> privileges;
-  friend bool operator==(const PrivilegeAssignment&, const PrivilegeAssignment&) = default;
 };
 
 struct RecipientToken {
@@ -60,7 +58,6 @@ struct RecipientToken {
   std::int64_t expiration_time = 0;
   std::int64_t updated_at = 0;
   std::string updated_by;
-  friend bool operator==(const RecipientToken&, const RecipientToken&) = default;
 };
 
 struct Recipient {
@@ -75,7 +72,6 @@ struct Recipient {
   std::vector<RecipientToken> tokens;
   std::optional<std::int64_t> updated_at;
   std::optional<std::string> updated_by;
-  friend bool operator==(const Recipient&, const Recipient&) = default;
 };
 
 struct Provider {
@@ -90,7 +86,6 @@ struct Provider {
   std::optional<std::string> created_by;
   std::optional<std::int64_t> updated_at;
   std::optional<std::string> updated_by;
-  friend bool operator==(const Provider&, const Provider&) = default;
 };
 
 }  // namespace qb::uc

@@ -13,6 +13,7 @@
 #include "platform/record/record.hpp"
 #include "platform/record/values.hpp"
 #include "uc-proto/enums.hpp"
+#include "uc-proto/equality.hpp"
 
 namespace qb::uc {
 
@@ -29,17 +30,14 @@ struct Column {
   std::optional<bool> nullable;
   std::optional<std::int32_t> partition_index;
   std::optional<std::string> column_id;
-  friend bool operator==(const Column&, const Column&) = default;
 };
 
 struct TableDependency {
   std::string table_full_name;
-  friend bool operator==(const TableDependency&, const TableDependency&) = default;
 };
 
 struct FunctionDependency {
   std::string function_full_name;
-  friend bool operator==(const FunctionDependency&, const FunctionDependency&) = default;
 };
 
 // One dependency of a view; read from an object only.
@@ -48,13 +46,11 @@ struct Dependency {
   DependencyDependency dependency;
   static constexpr std::size_t kTable = 1;  // table
   static constexpr std::size_t kFunction = 2;  // function
-  friend bool operator==(const Dependency&, const Dependency&) = default;
 };
 
 // A wrapper whose array form is its one list: [[{"table":...}]].
 struct DependencyList {
   std::vector<Dependency> dependencies;
-  friend bool operator==(const DependencyList&, const DependencyList&) = default;
 };
 
 struct Table {
@@ -78,7 +74,6 @@ struct Table {
   std::optional<std::string> updated_by;
   std::optional<std::int64_t> deleted_at;
   std::optional<std::string> table_id;
-  friend bool operator==(const Table&, const Table&) = default;
 };
 
 }  // namespace qb::uc

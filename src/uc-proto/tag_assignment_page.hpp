@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/record/record.hpp"
+#include "uc-proto/equality.hpp"
 #include "uc-proto/governance.hpp"
 
 namespace qb::uc {
@@ -16,8 +17,6 @@ namespace qb::uc {
 struct ListEntityTagAssignmentsResponse {
   std::vector<EntityTagAssignment> tag_assignments;
   std::optional<std::string> next_page_token;
-  friend bool operator==(const ListEntityTagAssignmentsResponse&,
-                         const ListEntityTagAssignmentsResponse&) = default;
 };
 
 }  // namespace qb::uc

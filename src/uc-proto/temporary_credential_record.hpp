@@ -12,17 +12,16 @@
 
 #include "platform/record/record.hpp"
 #include "platform/record/values.hpp"
+#include "uc-proto/equality.hpp"
 
 namespace qb::uc {
 
 struct AzureUserDelegationSas {
   std::string sas_token;
-  friend bool operator==(const AzureUserDelegationSas&, const AzureUserDelegationSas&) = default;
 };
 
 struct AzureAad {
   std::string aad_token;
-  friend bool operator==(const AzureAad&, const AzureAad&) = default;
 };
 
 struct AwsTemporaryCredentials {
@@ -30,19 +29,16 @@ struct AwsTemporaryCredentials {
   std::string access_point;
   std::string secret_access_key;
   std::string session_token;
-  friend bool operator==(const AwsTemporaryCredentials&, const AwsTemporaryCredentials&) = default;
 };
 
 struct GcpOauthToken {
   std::string oauth_token;
-  friend bool operator==(const GcpOauthToken&, const GcpOauthToken&) = default;
 };
 
 struct R2TemporaryCredentials {
   std::string access_key_id;
   std::string secret_access_key;
   std::string session_token;
-  friend bool operator==(const R2TemporaryCredentials&, const R2TemporaryCredentials&) = default;
 };
 
 // A short-lived cloud credential. Object form only; a repeated
@@ -58,7 +54,6 @@ struct TemporaryCredential {
   static constexpr std::size_t kAwsTempCredentials = 3;  // aws_temp_credentials
   static constexpr std::size_t kGcpOauthToken = 4;  // gcp_oauth_token
   static constexpr std::size_t kR2TempCredentials = 5;  // r2_temp_credentials
-  friend bool operator==(const TemporaryCredential&, const TemporaryCredential&) = default;
 };
 
 }  // namespace qb::uc

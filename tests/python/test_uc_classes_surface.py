@@ -125,7 +125,9 @@ def test_every_property_round_trips_through_constructor_and_setter(name, field, 
         assert getattr(built, field) is read
     expected = f"{field}: {'[REDACTED]' if secret else text}"
     assert expected in repr(built)
-    assert built != cls()
+    # The sample of a nested record is its default record, which equals an
+    # absent one; every other sample differs from the default.
+    assert (built == cls()) is kind.startswith("r(")
     # The setter stores the same value; None clears the optional kinds only.
     obj = cls()
     setattr(obj, field, given)

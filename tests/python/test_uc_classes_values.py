@@ -1,4 +1,6 @@
 """uc_client_py record and enum classes: conversion errors, debug text, copies and equality."""
+import inspect
+
 import pytest
 
 from uc_class_tables import uc
@@ -233,3 +235,95 @@ def test_enum_members_are_shared_and_compare_by_number():
         assert uc.Table(table_type=managed).table_type is managed
     finally:
         uc.TableType.MANAGED = managed
+
+
+# The nested record fields and oneof members of every record class, found by
+# probing the module itself: a parameter that accepts an instance of a record
+# class holds that class; two such parameters whose setters clear each other
+# are members of one oneof.
+def record_classes():
+    return [getattr(uc, n) for n in uc.__all__[31:]
+            if isinstance(getattr(uc, n), type) and getattr(uc, n).__text_signature__]
+
+
+def record_fields():
+    classes = record_classes()
+    for cls in classes:
+        typed = {}
+        for param in inspect.signature(cls).parameters:
+            if getattr(cls(), param) is not None:
+                continue
+            for candidate in classes:
+                try:
+                    cls(**{param: candidate()})
+                except TypeError:
+                    continue
+                typed[param] = candidate
+                break
+        for param, kind in typed.items():
+            probe = cls(**{param: kind()})
+            oneof = False
+            for other, other_kind in typed.items():
+                if other != param:
+                    setattr(probe, other, other_kind())
+                    oneof = oneof or getattr(probe, param) is None
+            yield cls, param, kind, oneof
+
+
+RECORD_FIELDS = list(record_fields())
+NESTED = [(c, p, k) for c, p, k, oneof in RECORD_FIELDS if not oneof]
+ONEOF_MEMBERS = [(c, p, k) for c, p, k, oneof in RECORD_FIELDS if oneof]
+
+
+def not_default(kind):
+    """Instances of `kind` that differ from its default record: each field set
+    to a value of its own kind, and each unset optional text set to the empty
+    text (present is not default)."""
+    for param in inspect.signature(kind).parameters:
+        for value in ("x", 1, True, "", *([c()] for c in record_classes())):
+            try:
+                made = kind(**{param: value})
+            except TypeError:
+                continue
+            if repr(made) != repr(kind()):
+                yield made
+
+
+def test_the_probe_finds_the_nested_fields():
+    names = {f"{c.__name__}.{p}" for c, p, _ in NESTED}
+    assert {"Table.view_dependencies", "CreateFunction.input_params", "Function.input_params",
+            "DataObjectUpdate.data_object", "Credential.aws_iam_role"} <= names
+    assert {f"{c.__name__}.{p}" for c, p, _ in ONEOF_MEMBERS} >= {
+        "Dependency.table", "PolicyInfo.row_filter", "TemporaryCredential.azure_aad"}
+
+
+@pytest.mark.parametrize("cls, param, kind", NESTED,
+                         ids=[f"{c.__name__}.{p}" for c, p, _ in NESTED])
+def test_an_absent_nested_record_equals_its_default(cls, param, kind):
+    absent, default = cls(), cls(**{param: kind()})
+    assert getattr(absent, param) is None and getattr(default, param) is not None
+    assert absent == default and default == absent and not (absent != default)
+    assert default == cls(**{param: kind()})
+    others = list(not_default(kind))
+    assert others
+    for other in others:
+        present = cls(**{param: other})
+        assert absent != present and present != absent and not (present == absent)
+        assert default != present and present == cls(**{param: other})
+
+
+@pytest.mark.parametrize("cls, param, kind", ONEOF_MEMBERS,
+                         ids=[f"{c.__name__}.{p}" for c, p, _ in ONEOF_MEMBERS])
+def test_an_unset_oneof_differs_from_a_default_member(cls, param, kind):
+    assert cls() != cls(**{param: kind()})
+    assert cls(**{param: kind()}) == cls(**{param: kind()})
+
+
+def test_the_absent_default_rule_reaches_nested_levels():
+    deps = uc.DependencyList(dependencies=[uc.Dependency()])
+    assert uc.Table(view_dependencies=deps) != uc.Table()
+    infos = uc.FunctionParameterInfos(parameters=[])
+    assert uc.CreateFunction(input_params=infos) == uc.CreateFunction()
+    share = uc.DataObjectUpdate(data_object=uc.DataObject(partitions=[]))
+    assert share == uc.DataObjectUpdate()
+    assert uc.DataObjectUpdate(data_object=uc.DataObject(enable_cdf=False)) != share

@@ -107,6 +107,26 @@ def test_a_repeated_page_token_ends_every_list(server, root, call, items, path):
     assert sent(server) == [("GET", P + path), ("GET", P + path + sep + "page_token=t")]
 
 
+def test_the_debug_part_lays_out_every_nested_level(server, root):
+    server.script([{"status": 400, "body": "no, {pe}"}])
+    with pytest.raises(uc.GenericError) as info:
+        root.catalog("c").get()
+    text, debug = str(info.value).split("\n\nDebug source:\n")
+    assert text.startswith("Client Error: ")
+    assert debug == "\n".join([
+        "ClientError {",
+        "    source: Generic {",
+        "        source: Client {",
+        "            status: 400,",
+        "            body: Some(",
+        '                "no, {pe}",',
+        "            ),",
+        "        },",
+        "    },",
+        "}",
+    ])
+
+
 def test_argument_errors_send_nothing(server, root):
     with pytest.raises(TypeError) as info:
         root.catalog("c").delete(force=1)
@@ -203,23 +223,30 @@ def test_a_child_forked_before_any_call_works(server):
     assert [p for _, p in sent(server)] == ["/secrets/child"]
 
 
-def test_a_runtime_that_cannot_be_built_is_retried_by_every_call():
-    # A malformed worker count is a fatal error of the program: each call
-    # raises PanicException (not an Exception) and the next call tries again;
-    # accessors need no runtime.
-    code = textwrap.dedent("""
+def test_a_runtime_that_cannot_be_built_raises_valueerror_and_is_retried(server):
+    # Each call that finds no runtime tries to build one: ValueError (not a
+    # UnityCatalogError) while the worker count is malformed, nothing sent;
+    # accessors need no runtime; once the count is fixed the next call works.
+    server.clear()
+    server.set_default({"status": 200, "body": "{}"})
+    code = textwrap.dedent(f"""
+        import os
         import quillbrook_sdk.quillbrook_client_py as umbrella
         uc = umbrella.uc_client_py
-        client = uc.UnityCatalogClient("http://127.0.0.1:1/")
+        client = uc.UnityCatalogClient({server.url()!r})
         for _ in range(2):
             try:
                 client.secret("x").delete()
-            except Exception:
-                print("exception")
-            except BaseException as e:
+            except uc.UnityCatalogError:
+                print("UnityCatalogError")
+            except ValueError as e:
                 print(type(e).__name__, e)
         print(type(client.catalog("c")).__name__)
+        os.environ["QUILLBROOK_WORKER_THREADS"] = "2"
+        print(client.secret("y").delete())
     """)
     done = run_python(code, env={"QUILLBROOK_WORKER_THREADS": "0"})
-    line = 'PanicException QUILLBROOK_WORKER_THREADS must be a positive number, not "0"'
-    assert done.stdout.splitlines() == [line, line, "CatalogClient"], done.stderr
+    line = ("ValueError The asynchronous runtime could not be created. "
+            'QUILLBROOK_WORKER_THREADS must be a positive number, not "0"')
+    assert done.stdout.splitlines() == [line, line, "CatalogClient", "None"], done.stderr
+    assert [p for _, p in sent(server)] == ["/secrets/y"]

@@ -120,6 +120,26 @@ CASES = [
        {"on_securable_type": "TABLE", "on_securable_fullname": "a.b.c",
         "policy_info": {"name": "p", "on_securable_type": "TABLE",
                         "on_securable_fullname": "a.b.c"}})], lambda r: r.name == "p"),
+    ("policy get addressed by the accessor", lambda c: c.policy("pol", "TABLE", "c.s.t").get(),
+     [ok({"name": "pol"})], [("GET", "/api/policies/TABLE/c.s.t/pol", None)],
+     lambda r: r.name == "pol"),
+    ("policy delete by keywords", lambda c: c.policy(
+        "pol", on_securable_fullname="c.s.t", on_securable_type="TABLE").delete(),
+     [ok({})], [("DELETE", "/api/policies/TABLE/c.s.t/pol", None)], lambda r: r is None),
+    ("policy update falls back to the record", lambda c: c.policy("pol").update(
+        uc.PolicyInfo(on_securable_type="TABLE", on_securable_fullname="c.s.t"),
+        update_mask="comment"),
+     [ok({"name": "pol"})],
+     [("PATCH", "/api/policies/TABLE/c.s.t/pol",
+       {"on_securable_type": "TABLE", "on_securable_fullname": "c.s.t", "name": "pol",
+        "policy_info": {"on_securable_type": "TABLE", "on_securable_fullname": "c.s.t"},
+        "update_mask": "comment"})], lambda r: r.name == "pol"),
+    ("policy update keeps the accessor's securable", lambda c: c.policy(
+        "pol", "TABLE", "c.s.t").update(uc.PolicyInfo(comment="x")),
+     [ok({"name": "pol"})],
+     [("PATCH", "/api/policies/TABLE/c.s.t/pol",
+       {"on_securable_type": "TABLE", "on_securable_fullname": "c.s.t", "name": "pol",
+        "policy_info": {"comment": "x"}})], lambda r: r.name == "pol"),
     ("generate table credentials", lambda c: c.generate_temporary_table_credentials(
         UUID, uc.GenerateTemporaryTableCredentialsRequestOperation.READ),
      [ok(AWS)], [("POST", "/api/temporary-table-credentials",
@@ -134,6 +154,26 @@ def test_rows(server, root, name, call, replies, expected, check):
     result = call(root)
     assert check(result)
     assert sent(server) == expected
+
+
+@pytest.mark.parametrize("call, missing", [
+    (lambda c: c.policy("pol").get(), "on_securable_type and on_securable_fullname are"),
+    (lambda c: c.policy("pol").delete(), "on_securable_type and on_securable_fullname are"),
+    (lambda c: c.policy("pol", "TABLE").get(), "on_securable_fullname is"),
+    (lambda c: c.policy("pol", on_securable_fullname="c.s.t").delete(), "on_securable_type is"),
+    (lambda c: c.policy("pol").update(uc.PolicyInfo(on_securable_type="TABLE")),
+     "on_securable_fullname is"),
+    (lambda c: c.policy("pol").create_policy(uc.PolicyInfo()),
+     "on_securable_type and on_securable_fullname are"),
+])
+def test_a_policy_without_its_securable_sends_nothing(server, root, call, missing):
+    with pytest.raises(uc.GenericError) as info:
+        call(root)
+    message = str(info.value)
+    assert message.startswith(f"Generic error: PolicyClient cannot address the policy 'pol': "
+                              f"{missing} not known. Pass ")
+    assert "UnityCatalogClient.policy()" in message and "\n\nDebug source:\n" in message
+    assert server.requests() == []
 
 
 def test_temporary_credential_client(server):

@@ -18,6 +18,20 @@ std::string type_qualname(PyTypeObject* type) {
   return std::string(text, static_cast<std::size_t>(size));
 }
 
+std::string take_pending_error_text() {
+  PyObject* raised = PyErr_GetRaisedException();
+  if (!raised) return "SystemError(\"attempted to fetch exception but none was set\")";
+  Ref owned = Ref::steal(raised);
+  Ref repr = Ref::steal(PyObject_Repr(raised));
+  Py_ssize_t size = 0;
+  const char* text = repr ? PyUnicode_AsUTF8AndSize(repr.get(), &size) : nullptr;
+  if (!text) {
+    PyErr_Clear();
+    return "<unprintable error>";
+  }
+  return std::string(text, static_cast<std::size_t>(size));
+}
+
 void raise_text(PyObject* type, std::string_view message) {
   Ref text = Ref::steal(
       PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));

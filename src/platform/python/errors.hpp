@@ -6,6 +6,7 @@
 
 #include <Python.h>
 
+#include <string>
 #include <string_view>
 
 namespace qb::py {
@@ -32,6 +33,11 @@ void raise_text(PyObject* type, std::string_view message);
 
 // The qualified name of a type as UTF-8, or "<failed to extract type name>".
 std::string type_qualname(PyTypeObject* type);
+
+// Takes the pending exception and returns its debug text (its repr), for a
+// fatal error that reports the failure it stopped at. With none pending:
+// the text of the SystemError CPython itself would report.
+std::string take_pending_error_text();
 
 // The type object of a class could not be built inside the class's own code:
 // reports the pending error as unraisable, then raises the internal-error

@@ -1,5 +1,6 @@
 #include "platform/python/module.hpp"
 
+#include <string>
 #include <string_view>
 
 #include "platform/python/errors.hpp"
@@ -70,8 +71,7 @@ int add_member(PyObject* module, PyObject* name, PyObject* value) {
     return -1;
   }
   if (PyList_Append(all.get(), name) < 0) {
-    PyErr_Clear();
-    raise_panic("could not append __name__ to __all__");
+    raise_panic("could not append __name__ to __all__: " + take_pending_error_text());
     return -1;
   }
   return PyObject_SetAttr(module, name, value);

@@ -6,7 +6,6 @@
 //     std::optional<std::string> organization_id;
 //     std::string user_id;
 //     qb::pb::UnknownFields unknown;
-//     friend bool operator==(const Principal&, const Principal&) = default;
 //   };
 //   template <> struct qb::rec::Describe<Principal> {
 //     static constexpr std::string_view name = "Principal";
@@ -21,7 +20,8 @@
 //   };
 //
 // The member's C++ type says what the field is (text, data, number, enum,
-// nested record, list, map, oneof; std::optional marks explicit presence).
+// nested record, list, map, oneof; std::optional marks explicit presence,
+// and an optional nested record is absent-equals-default under equality.hpp).
 // The options add what the type cannot say: keys, field numbers, the scalar
 // flavour on the wire, redaction in debug text.
 #pragma once

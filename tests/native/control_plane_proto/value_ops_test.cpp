@@ -82,7 +82,7 @@ TEST(CpEquality, SharedDefaultsArePublishedOnce) {
   std::vector<const cp::Call*> seen(8);
   std::vector<std::jthread> threads;
   for (std::size_t i = 0; i < seen.size(); ++i) {
-    threads.emplace_back([&seen, i] { seen[i] = &cp::shared_default<cp::Call>(); });
+    threads.emplace_back([&seen, i] { seen[i] = &rec::shared_default<cp::Call>(); });
   }
   threads.clear();
   for (const cp::Call* p : seen) EXPECT_EQ(p, seen[0]);

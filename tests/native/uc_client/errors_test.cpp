@@ -177,4 +177,37 @@ TEST(UcClientErrorText, PrettyDebugPutsEachFieldOnItsOwnLine) {
   EXPECT_EQ(common.debug_text(true), "Common {\n    source: Conflict,\n}");
 }
 
+TEST(UcClientErrorText, PrettyDebugLaysOutTheTransportsNestedErrorsToo) {
+  // The body holds every character the layout reacts to: it stays one string.
+  UcClientError refused{UcClientError::ClientError{
+      http_error(http::HttpError::Kind::Generic, 400, "a, b { c } (d) [e]")}};
+  EXPECT_EQ(refused.debug_text(),
+            R"(ClientError { source: Generic { source: Client { status: 400, )"
+            R"(body: Some("a, b { c } (d) [e]") } } })");
+  EXPECT_EQ(refused.debug_text(true),
+            "ClientError {\n"
+            "    source: Generic {\n"
+            "        source: Client {\n"
+            "            status: 400,\n"
+            "            body: Some(\n"
+            "                \"a, b { c } (d) [e]\",\n"
+            "            ),\n"
+            "        },\n"
+            "    },\n"
+            "}");
+  UcClientError bare{UcClientError::ClientError{
+      http::HttpError::with_source(http::HttpError::Kind::Generic,
+                                   std::make_shared<const http::RetryError>(
+                                       http::RetryError::Client{304, std::nullopt}))}};
+  EXPECT_EQ(bare.debug_text(true),
+            "ClientError {\n"
+            "    source: Generic {\n"
+            "        source: Client {\n"
+            "            status: 304,\n"
+            "            body: None,\n"
+            "        },\n"
+            "    },\n"
+            "}");
+}
+
 }  // namespace
