@@ -420,7 +420,9 @@ class ModuleStubs:
                         and methods(type(produced)):
                     self.instances[type(produced).__name__] = produced
                     queue.append(type(produced).__name__)
-                lines.append(f"    def {method}({join_params('self', params)}) -> {result}: ...")
+                head = f"    def {method}({join_params('self', params)}) -> {result}:"
+                doc = doc_lines(bound.__doc__, "        ")
+                lines += [head] + doc if doc else [head + " ..."]
             self.method_lines[name] = lines
 
     def function_lines(self, name, function):

@@ -205,10 +205,20 @@ class TemporaryCredentialClient:
     plug the vended credentials into the `obstore` Python library without
     handling them yourself."""
     def __new__(cls, base_url: str, token: str | None = None) -> TemporaryCredentialClient: ...
-    def temporary_table_credential(self, table: str, operation: str) -> tuple[TemporaryCredential, str]: ...
-    def temporary_volume_credential(self, volume: str, operation: str) -> tuple[TemporaryCredential, str]: ...
+    def temporary_table_credential(self, table: str, operation: str) -> tuple[TemporaryCredential, str]:
+        """Vend a temporary credential for a Unity Catalog table."""
+    def temporary_volume_credential(self, volume: str, operation: str) -> tuple[TemporaryCredential, str]:
+        """Vend a temporary credential for a Unity Catalog volume.
+
+        `volume` is the three-level `catalog.schema.volume` name. The server only
+        vends volume credentials when the metastore has `external_access_enabled`
+        set and the caller holds `EXTERNAL_USE_SCHEMA` on the volume's schema."""
     def temporary_path_credential(self, path: str, operation: str, dry_run: bool | None = None) -> tuple[TemporaryCredential, str]: ...
-    def temporary_model_version_credential(self, full_name: str, version: int, operation: str) -> TemporaryCredential: ...
+    def temporary_model_version_credential(self, full_name: str, version: int, operation: str) -> TemporaryCredential:
+        """Vend a temporary credential for a Unity Catalog model version.
+
+        `full_name` is the three-level `catalog.schema.model` name of the parent registered
+        model and `version` its integer version number."""
 
 @final
 class UnityCatalogClient:
