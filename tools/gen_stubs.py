@@ -418,12 +418,22 @@ class ModuleStubs:
                 result = value_type(produced, self.module)
                 if result in self.module.__all__ and result not in self.instances \
                         and methods(type(produced)):
-                    self.instances[type(produced).__name__] = produced
-                    queue.append(type(produced).__name__)
+                    self.instances[result] = self.fullest(bound, params, args) or produced
+                    queue.append(result)
                 head = f"    def {method}({join_params('self', params)}) -> {result}:"
                 doc = doc_lines(bound.__doc__, "        ")
                 lines += [head] + doc if doc else [head + " ..."]
             self.method_lines[name] = lines
+
+    def fullest(self, function, params, args):
+        """The client a method hands out when every parameter is given (a
+        client may need its optional names for some of its calls)."""
+        given = dict(args, **{p.name: self.sample(p.type.removesuffix(" | None"))
+                              for p in params if p.name not in args})
+        try:
+            return successful_call(function, params, given, self.peer)
+        except Unknown:
+            return None
 
     def function_lines(self, name, function):
         params = signature_params(function, skip_first=False)
