@@ -15,8 +15,12 @@ classes from the native field and method tables.
   the setter takes it); a read-only property's type is its value's.
 - Return types are the types of what each method returns when a dumb local
   peer answers every request with an empty success (one empty element in a
-  listing, one empty message in a stream): records, `list[...]`, tuples,
-  `bytes`, None, or the client objects that a method hands out.
+  listing, one empty message in a stream, identifiers in the form the
+  services check): records, `list[...]`, tuples, `bytes`, None, or the client
+  objects that a method hands out. Arguments are the simplest values of their
+  types; text that a method checks for its form is tried in a few forms.
+- Anything the module does not show this way stops the generator with an
+  error naming the method, rather than writing a guess.
 
 Run inside the root after a build (tools/test.sh checks that the committed
 stubs are what this writes):
