@@ -22,7 +22,7 @@ fs.FileServiceClient("http://127.0.0.1:9")
 assert cp._decode_call(cp._encode_call(cp.Call(name="a"))).name == "a"
 try:
     uc.parse_uc_url("not a url")
-except ValueError:
+except uc.GenericError:
     pass
 else:
     raise AssertionError("a bad URL was accepted")
