@@ -239,8 +239,8 @@ def call_with(function, params, values):
 
 
 # Forms of text that some parameters check: a plain name, a UUID, dotted
-# names, JSON, an access word and a storage URL.
-TEXT_FORMS = ("x", UUID, "a.b.c", "a.b", "{}", "read", "s3://bucket/path")
+# names, JSON, an access word, a storage URL and a securable type.
+TEXT_FORMS = ("x", UUID, "a.b.c", "a.b", "{}", "read", "s3://bucket/path", "table")
 
 
 def successful_call(function, params, args, peer, sample=None):
