@@ -22,4 +22,8 @@ case " $* " in
 esac
 env $pytest_env PYTHONPATH="$PWD/$dir/python" QB_BUILD_DIR="$PWD/$dir" \
     python3.14 -m pytest -q -p no:cacheprovider tests/python || status=1
+
+# Type information is checked once, against the default build.
+[ -z "$*" ] || exit $status
+tools/check_types.sh "$dir" || status=1
 exit $status
