@@ -61,6 +61,14 @@ bool is_valid_header_value(std::string_view value) noexcept {
 
 bool is_valid_header_name(std::string_view name) noexcept { return is_token(name); }
 
+bool method_may_carry_body(std::string_view method) noexcept {
+  return method != "GET" && method != "HEAD";
+}
+
+std::string body_refusal(std::string_view method) {
+  return "a " + std::string(method) + " request cannot carry a body";
+}
+
 bool Request::is_idempotent() const noexcept {
   return method == "GET" || method == "HEAD" || method == "OPTIONS" || method == "TRACE";
 }
@@ -111,7 +119,13 @@ RequestBuilder& RequestBuilder::body(std::string bytes) {
 }
 
 RequestBuilder& RequestBuilder::body(std::shared_ptr<const std::string> bytes) {
-  if (!error_) request_->body = std::move(bytes);
+  if (error_) return *this;
+  if (!method_may_carry_body(request_->method)) {
+    error_ = ClientError::builder(body_refusal(request_->method));
+    request_.reset();
+    return *this;
+  }
+  request_->body = std::move(bytes);
   return *this;
 }
 

@@ -37,6 +37,11 @@ bool is_valid_header_value(std::string_view value) noexcept;
 // Header names: a non-empty token.
 bool is_valid_header_name(std::string_view name) noexcept;
 
+// GET and HEAD never carry a body: libcurl would turn such a request into a
+// POST, so the builder and the pool refuse it before anything is sent.
+bool method_may_carry_body(std::string_view method) noexcept;
+std::string body_refusal(std::string_view method);
+
 struct Request {
   std::string method;
   url::Url url;

@@ -34,6 +34,10 @@ class Body {
 
   // The next piece of the body (never empty), or nothing at its end.
   std::expected<std::optional<std::string>, ClientError> next_chunk();
+  // The same into `into`, whose storage the transport takes back to fill
+  // again (a reader of a long body allocates nothing per piece); false at
+  // the end, with `into` empty.
+  std::expected<bool, ClientError> next_chunk_into(std::string& into);
   // The rest of the body, read to its end.
   std::expected<std::string, ClientError> read_all();
   // Trailer fields, once the body has been read to its end.

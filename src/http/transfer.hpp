@@ -1,4 +1,5 @@
-// One exchange on its way through a pool (internal to the transport).
+// The transfer and its body buffer: one exchange on its way through a pool
+// (internal to the transport).
 //
 // Two parties hold a transfer: the reader (the calling thread, later its
 // Body) and the worker while the easy handle sits in the multi handle. The
@@ -45,8 +46,6 @@ struct Transfer {
   // worker's; a queued unpause holds one too.
   std::atomic<int> refs{2};
   std::atomic<bool> unpause_queued{false};
-  // Bumped by the worker after each batch of news for the reader.
-  std::atomic<std::uint32_t> progress{0};
 
   // The pool keeps its driver alive (a driver replaced after a fork is
   // never freed).
@@ -88,5 +87,30 @@ struct Transfer {
 
 // Drops one hold; the last frees the transfer.
 void release(Transfer* t) noexcept;
+
+// The size a large body's buffer starts at, and libcurl's receive buffer.
+inline constexpr std::size_t kBufferStart = 256 << 10;
+
+// libcurl's callbacks of a transfer, run on the worker: the header lines,
+// the body bytes (paused while the reader is far behind), and the moment the
+// request is about to go out on a connection.
+std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user);
+std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user);
+int on_connected(void* user, char*, char*, int, int);
+
+// The failure of a finished transfer, as the error of `kind`.
+ClientError transfer_error(const Transfer& t, ClientError::Kind kind);
+
+// Waits until `ready` holds (checked under the transfer's mutex, held on
+// entry and on return). The reader sleeps at once: spinning would buy a
+// few microseconds of latency with a core's worth of CPU.
+template <class Pred>
+void wait_for(Transfer& t, std::unique_lock<std::mutex>& lock, Pred ready) {
+  if (ready()) return;
+  t.reader_waiting = true;
+  t.changed.wait(lock, ready);
+  t.reader_waiting = false;
+}
+
 
 }  // namespace qb::http::detail

@@ -1,0 +1,62 @@
+// A pool's shared state, and its connections across fork().
+#include "http/pool_core.hpp"
+
+#include <cstdlib>
+
+#include "http/curl_setup.hpp"
+
+namespace qb::http::detail {
+namespace {
+
+std::string env_or_empty(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? std::string(v) : std::string();
+}
+
+struct DriverDeletion {
+  rt::Task task;
+  PoolDriver* driver;
+};
+
+}  // namespace
+
+PoolCore::PoolCore(PoolSettings s, CURLM* multi)
+    : settings(s),
+      ca_file(env_or_empty("SSL_CERT_FILE")),
+      ca_dir(env_or_empty("SSL_CERT_DIR")),
+      driver(new PoolDriver(multi)) {}
+
+PoolCore::~PoolCore() {
+  PoolDriver* driver = this->driver.load(std::memory_order_acquire);
+  if (driver->generation != rt::fork_generation()) return;  // the parent's: abandoned
+  rt::Reactor* r = driver->bound.load(std::memory_order_acquire);
+  if (r == nullptr) {
+    delete driver;
+    return;
+  }
+  if (!r->in_this_process()) return;  // bound to a worker left in the parent
+  // The driver's sockets and timer belong to the worker: it goes there.
+  auto* deletion = new DriverDeletion{{}, driver};
+  deletion->task.run = [](rt::Task* task) {
+    auto* d = reinterpret_cast<DriverDeletion*>(task);
+    delete d->driver;
+    delete d;
+  };
+  r->post(&deletion->task);
+}
+
+PoolDriver* PoolCore::driver_here() noexcept {
+  const unsigned generation = rt::fork_generation();
+  PoolDriver* d = driver.load(std::memory_order_acquire);
+  while (d->generation != generation) {
+    CURLM* multi = new_multi();
+    if (multi == nullptr) return nullptr;
+    auto* fresh = new PoolDriver(multi);
+    // The inherited driver is left as it is: no handle of it is cleaned up.
+    if (driver.compare_exchange_strong(d, fresh, std::memory_order_acq_rel)) return fresh;
+    delete fresh;  // another thread of this process replaced it first
+  }
+  return d;
+}
+
+}  // namespace qb::http::detail
