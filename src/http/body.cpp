@@ -1,5 +1,6 @@
-// The reader's side of a transfer: waiting for the body's pieces, resuming
-// a paused transfer, and letting go of it (on the worker) when done.
+// The reader's side of a transfer: waiting for the body's pieces (or
+// driving its lane), resuming a paused transfer, and letting go of it when
+// done (a worker's transfer is freed on the worker).
 #include <mutex>
 #include <utility>
 
@@ -15,6 +16,7 @@ namespace {
 // have held its mutex or been changing its buffer at the moment of the fork:
 // the child touches nothing of it.
 bool inherited(const Transfer& t) noexcept {
+  if (t.lane != nullptr) return t.lane->generation != rt::fork_generation();
   return !t.driver->bound.load(std::memory_order_acquire)->in_this_process();
 }
 
@@ -22,6 +24,10 @@ bool inherited(const Transfer& t) noexcept {
 
 void release_reader(Transfer* t) noexcept {
   if (inherited(*t)) return;  // abandoned with the parent's connections
+  if (t->lane != nullptr) {
+    lane_release(t);
+    return;
+  }
   bool finished;
   {
     std::lock_guard lock(t->mutex);
@@ -105,7 +111,9 @@ std::expected<bool, ClientError> Body::next_chunk_into(std::string& into) {
     bool resume = t->paused;
     t->paused = false;
     lock.unlock();
-    if (resume && !t->unpause_queued.exchange(true, std::memory_order_acq_rel)) {
+    if (resume && t->lane != nullptr) {
+      detail::lane_resume(t);
+    } else if (resume && !t->unpause_queued.exchange(true, std::memory_order_acq_rel)) {
       t->refs.fetch_add(1, std::memory_order_relaxed);
       t->unpause_task.task.run = [](rt::Task* task) {
         Transfer* t = detail::TransferTask::of(task);

@@ -24,9 +24,12 @@ PoolCore::PoolCore(PoolSettings s, CURLM* multi)
     : settings(s),
       ca_file(env_or_empty("SSL_CERT_FILE")),
       ca_dir(env_or_empty("SSL_CERT_DIR")),
-      driver(new PoolDriver(multi)) {}
+      driver(new PoolDriver(multi)),
+      lanes(new LaneSet(rt::fork_generation())) {}
 
 PoolCore::~PoolCore() {
+  LaneSet* lanes = this->lanes.load(std::memory_order_acquire);
+  if (lanes->generation == rt::fork_generation()) delete lanes;  // else the parent's: abandoned
   PoolDriver* driver = this->driver.load(std::memory_order_acquire);
   if (driver->generation != rt::fork_generation()) return;  // the parent's: abandoned
   rt::Reactor* r = driver->bound.load(std::memory_order_acquire);
@@ -43,6 +46,18 @@ PoolCore::~PoolCore() {
     delete d;
   };
   r->post(&deletion->task);
+}
+
+LaneSet* PoolCore::lanes_here() {
+  const unsigned generation = rt::fork_generation();
+  LaneSet* l = lanes.load(std::memory_order_acquire);
+  while (l->generation != generation) {
+    auto* fresh = new LaneSet(generation);
+    // The inherited set is left as it is: its lanes hold the parent's connections.
+    if (lanes.compare_exchange_strong(l, fresh, std::memory_order_acq_rel)) return fresh;
+    delete fresh;
+  }
+  return l;
 }
 
 PoolDriver* PoolCore::driver_here() noexcept {

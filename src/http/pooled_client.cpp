@@ -1,10 +1,11 @@
 // PooledClient: making a pool, and sending a request through it (the
-// calling thread builds the transfer, hands it to the pool's worker and
-// waits for the response head).
+// calling thread builds the transfer, then performs it on a lane of its own
+// or hands it to the pool's worker, and waits for the response head).
 #include "http/pooled_client.hpp"
 
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 #include "http/curl_setup.hpp"
 #include "http/pool_core.hpp"
@@ -30,6 +31,51 @@ std::expected<PooledClient, ClientError> PooledClient::create(PoolSettings setti
   return PooledClient(std::make_shared<detail::PoolCore>(settings, multi));
 }
 
+namespace {
+
+ClientError refused(const Request& request) {
+  return ClientError::other(ClientError::Kind::Request, std::string(request.url.href()),
+                            FailureClass::Other, "libcurl refused the request's settings");
+}
+
+// Gives the transfer to the pool's worker; the failure (the transfer is
+// then gone) or nothing.
+std::optional<ClientError> hand_to_worker(Transfer* t, const Request& request,
+                                          detail::PoolCore& core) {
+  t->easy = curl_easy_init();
+  if (t->easy == nullptr || !detail::configure(t, request, core)) {
+    delete t;
+    return refused(request);
+  }
+  t->driver = core.driver_here();
+  if (t->driver == nullptr) {
+    std::string url = t->url;
+    delete t;
+    return ClientError::other(ClientError::Kind::Request, url, FailureClass::Other,
+                              "libcurl could not create a connection pool");
+  }
+  rt::Reactor& reactor = t->driver->bind();
+  if (!reactor.in_this_process()) {
+    // A runtime kept from before a fork: its worker threads exist only in the parent.
+    std::string url = t->url;
+    delete t;
+    return ClientError::other(
+        ClientError::Kind::Request, url, FailureClass::Other,
+        "the runtime running this request was started before this process was forked; its "
+        "worker threads run only in the parent process");
+  }
+  t->submit_task.task.run = [](rt::Task* task) {
+    Transfer* t = detail::TransferTask::of(task);
+    detail::PoolDriver* driver = t->driver;
+    if (!driver->attached()) driver->attach(driver->bound.load(std::memory_order_acquire));
+    driver->add(t);
+  };
+  reactor.post(&t->submit_task.task);
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::expected<Response, ClientError> PooledClient::send(const Request& request) const {
   if (request.body && !method_may_carry_body(request.method)) {
     return std::unexpected(ClientError::other(ClientError::Kind::Request,
@@ -39,38 +85,18 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
   auto* t = new Transfer();
   t->pool = core_;
   t->url = std::string(request.url.href());
-  t->easy = curl_easy_init();
-  if (t->easy == nullptr || !detail::configure(t, request, *core_)) {
-    std::string url = t->url;
-    delete t;
-    return std::unexpected(ClientError::other(ClientError::Kind::Request, url, FailureClass::Other,
-                                              "libcurl refused the request's settings"));
+  // Plain HTTP goes on a lane of the calling thread when one is free.
+  detail::LaneSet* lanes = request.url.scheme() == "http" ? core_->lanes_here() : nullptr;
+  t->lane = lanes != nullptr ? lanes->take() : nullptr;
+  if (t->lane != nullptr) {
+    t->easy = t->lane->easy;
+    if (!detail::configure(t, request, *core_) || !detail::lane_start(t)) {
+      detail::lane_release(t);
+      return std::unexpected(refused(request));
+    }
+  } else if (auto failed = hand_to_worker(t, request, *core_)) {
+    return std::unexpected(std::move(*failed));
   }
-
-  t->driver = core_->driver_here();
-  if (t->driver == nullptr) {
-    std::string url = t->url;
-    delete t;
-    return std::unexpected(ClientError::other(ClientError::Kind::Request, url, FailureClass::Other,
-                                              "libcurl could not create a connection pool"));
-  }
-  rt::Reactor& reactor = t->driver->bind();
-  if (!reactor.in_this_process()) {
-    // A runtime kept from before a fork: its worker threads exist only in the parent.
-    std::string url = t->url;
-    delete t;
-    return std::unexpected(ClientError::other(
-        ClientError::Kind::Request, url, FailureClass::Other,
-        "the runtime running this request was started before this process was forked; its "
-        "worker threads run only in the parent process"));
-  }
-  t->submit_task.task.run = [](rt::Task* task) {
-    Transfer* t = detail::TransferTask::of(task);
-    detail::PoolDriver* driver = t->driver;
-    if (!driver->attached()) driver->attach(driver->bound.load(std::memory_order_acquire));
-    driver->add(t);
-  };
-  reactor.post(&t->submit_task.task);
 
   std::unique_lock lock(t->mutex);
   detail::wait_for(*t, lock, [t] { return t->head_ready || t->finished; });

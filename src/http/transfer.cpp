@@ -53,7 +53,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
       t->head_ready = true;
     }
     t->head_seen = true;
-    t->driver->wake(t);
+    if (t->driver != nullptr) t->driver->wake(t);
     return consumed;
   }
   auto colon = line.find(':');
@@ -86,7 +86,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
     if (t->buffered.empty() && bytes >= (16 << 10)) t->buffered.reserve(kBufferStart);
     t->buffered.append(data, bytes);
   }
-  t->driver->wake(t);
+  if (t->driver != nullptr) t->driver->wake(t);
   return bytes;
 }
 

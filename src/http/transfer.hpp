@@ -19,6 +19,7 @@
 #include <string>
 
 #include "http/error.hpp"
+#include "http/lane.hpp"
 #include "http/request.hpp"
 #include "platform/runtime/reactor.hpp"
 
@@ -51,6 +52,8 @@ struct Transfer {
   // never freed).
   std::shared_ptr<PoolCore> pool;
   PoolDriver* driver = nullptr;
+  // A transfer on a lane is driven by its reader; no worker holds it.
+  Lane* lane = nullptr;
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
   std::shared_ptr<const std::string> request_body;
@@ -107,6 +110,15 @@ ClientError transfer_error(const Transfer& t, ClientError::Kind kind);
 template <class Pred>
 void wait_for(Transfer& t, std::unique_lock<std::mutex>& lock, Pred ready) {
   if (ready()) return;
+  if (t.lane != nullptr) {
+    lock.unlock();
+    lane_drive(&t, [&] {
+      std::lock_guard again(t.mutex);
+      return ready();
+    });
+    lock.lock();
+    return;
+  }
   t.reader_waiting = true;
   t.changed.wait(lock, ready);
   t.reader_waiting = false;
