@@ -62,8 +62,11 @@ Body Body::from_bytes(std::string bytes) {
 }
 
 Body::Body(Body&& other) noexcept
-    : transfer_(std::exchange(other.transfer_, nullptr)), bytes_(std::move(other.bytes_)) {
+    : transfer_(std::exchange(other.transfer_, nullptr)),
+      bytes_(std::move(other.bytes_)),
+      failure_(std::move(other.failure_)) {
   other.bytes_.reset();
+  other.failure_.reset();
 }
 
 Body& Body::operator=(Body&& other) noexcept {
@@ -71,13 +74,22 @@ Body& Body::operator=(Body&& other) noexcept {
     if (transfer_ != nullptr) detail::release_reader(transfer_);
     transfer_ = std::exchange(other.transfer_, nullptr);
     bytes_ = std::move(other.bytes_);
+    failure_ = std::move(other.failure_);
     other.bytes_.reset();
+    other.failure_.reset();
   }
   return *this;
 }
 
 Body::~Body() {
   if (transfer_ != nullptr) detail::release_reader(transfer_);
+}
+
+ClientError Body::give_up(ClientError error) {
+  if (transfer_ != nullptr) detail::release_reader(std::exchange(transfer_, nullptr));
+  bytes_.reset();
+  failure_ = error;
+  return error;
 }
 
 std::expected<std::optional<std::string>, ClientError> Body::next_chunk() {
@@ -89,6 +101,7 @@ std::expected<std::optional<std::string>, ClientError> Body::next_chunk() {
 }
 
 std::expected<bool, ClientError> Body::next_chunk_into(std::string& into) {
+  if (failure_) return std::unexpected(*failure_);
   if (transfer_ == nullptr) {
     into.clear();
     if (!bytes_ || bytes_->empty()) return false;
@@ -104,13 +117,21 @@ std::expected<bool, ClientError> Body::next_chunk_into(std::string& into) {
         "read it"));
   }
   std::unique_lock lock(t->mutex);
-  detail::wait_for(*t, lock, [t] { return !t->buffered.empty() || t->finished; });
+  const auto end = detail::wait_for(*t, lock, [t] { return !t->buffered.empty() || t->finished; });
+  if (end != detail::WaitEnd::Ready) {
+    ClientError error = detail::wait_error(*t, end, ClientError::Kind::Body);
+    lock.unlock();
+    into.clear();
+    return std::unexpected(give_up(std::move(error)));
+  }
   if (!t->buffered.empty()) {
     into.clear();
     into.swap(t->buffered);
     bool resume = t->paused;
     t->paused = false;
     lock.unlock();
+    // The time the transfer spent paused for the reader is no stall.
+    if (resume) t->touch();
     if (resume && t->lane != nullptr) {
       detail::lane_resume(t);
     } else if (resume && !t->unpause_queued.exchange(true, std::memory_order_acq_rel)) {
@@ -131,12 +152,19 @@ std::expected<bool, ClientError> Body::next_chunk_into(std::string& into) {
   return false;
 }
 
-std::expected<std::string, ClientError> Body::read_all() {
+std::expected<std::string, ClientError> Body::read_all(std::size_t max_bytes) {
   std::string all;
   for (;;) {
     auto chunk = next_chunk();
     if (!chunk) return std::unexpected(std::move(chunk).error());
     if (!*chunk) return all;
+    if ((*chunk)->size() > max_bytes - all.size()) {
+      // Abandoned here: the rest is neither read nor kept.
+      std::string url = transfer_ != nullptr ? transfer_->url : std::string();
+      return std::unexpected(give_up(ClientError::other(
+          ClientError::Kind::Body, std::move(url), FailureClass::Other,
+          "the body is larger than the limit of " + size_text(max_bytes))));
+    }
     if (all.empty()) {
       all = std::move(**chunk);
     } else {

@@ -65,6 +65,9 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
   set(CURLOPT_WRITEDATA, static_cast<void*>(t));
   set(CURLOPT_PREREQFUNCTION, &on_connected);
   set(CURLOPT_PREREQDATA, static_cast<void*>(t));
+  set(CURLOPT_NOPROGRESS, 0L);
+  set(CURLOPT_XFERINFOFUNCTION, &on_progress);
+  set(CURLOPT_XFERINFODATA, static_cast<void*>(t));
   if (!pool.ca_file.empty()) set(CURLOPT_CAINFO, pool.ca_file.c_str());
   if (!pool.ca_dir.empty()) set(CURLOPT_CAPATH, pool.ca_dir.c_str());
   if (pool.settings.timeout) {

@@ -1,6 +1,8 @@
 // Lanes: transfers performed on the calling thread.
 #include "http/lane.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "http/curl_setup.hpp"
@@ -14,8 +16,8 @@ namespace {
 // Lanes one pool keeps in one process at most; calls beyond them go to the
 // pool's worker, which queues them under its own per-host limit.
 constexpr std::size_t kMaxLanes = 32;
-// The longest a waiting reader sleeps before looking again.
-constexpr int kPollMs = 1000;
+// The longest one poll sleeps before the reader looks again.
+constexpr std::int64_t kPollMs = 1000;
 
 void close_lane(Lane* lane) {
   curl_easy_cleanup(lane->easy);
@@ -32,7 +34,7 @@ void finish(Transfer* t, CURLcode rc) {
   t->finished = true;
   t->result = rc;
   t->os_errno = os_errno;
-  t->failure_connected = t->connected;
+  t->failure_connected = t->connected.load(std::memory_order_relaxed);
   if (rc != CURLE_OK) t->failure_detail = t->errbuf[0] != '\0' ? t->errbuf : curl_easy_strerror(rc);
 }
 
@@ -77,8 +79,11 @@ bool lane_start(Transfer* t) {
   return true;
 }
 
-void lane_step(Transfer* t, bool wait) {
-  if (wait && t->in_multi) curl_multi_poll(t->lane->multi, nullptr, 0, kPollMs, nullptr);
+void lane_step(Transfer* t, std::chrono::milliseconds wait) {
+  if (wait.count() > 0 && t->in_multi) {
+    const int ms = static_cast<int>(std::min<std::int64_t>(wait.count(), kPollMs));
+    curl_multi_poll(t->lane->multi, nullptr, 0, ms, nullptr);
+  }
   int running = 0;
   curl_multi_perform(t->lane->multi, &running);
   int left = 0;

@@ -16,6 +16,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -48,23 +49,14 @@ class LaneSet {
 
 // Starts the transfer on its lane (the easy handle is configured).
 bool lane_start(Transfer* t);
-// Drives the transfer's lane until `ready()` holds; the caller holds no lock.
-template <class Pred>
-void lane_drive(Transfer* t, Pred ready);
 // Resumes a transfer paused for the reader, on the reader's thread.
 void lane_resume(Transfer* t);
 // The reader lets go: an unfinished transfer is abandoned (its connection
 // closed), and the lane returns to its pool.
 void lane_release(Transfer* t);
 
-// One round: performs what the lane's socket allows and reaps a finished
-// transfer; waits for the socket first when `wait`.
-void lane_step(Transfer* t, bool wait);
-
-template <class Pred>
-void lane_drive(Transfer* t, Pred ready) {
-  lane_step(t, false);
-  while (!ready()) lane_step(t, true);
-}
+// One round: waits up to `wait` for the lane's socket (or libcurl's next
+// timer), performs what it allows and reaps a finished transfer.
+void lane_step(Transfer* t, std::chrono::milliseconds wait);
 
 }  // namespace qb::http::detail

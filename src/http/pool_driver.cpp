@@ -137,7 +137,7 @@ void PoolDriver::finish(Transfer* t, CURLcode rc) {
     t->finished = true;
     t->result = rc;
     t->os_errno = os_errno;
-    t->failure_connected = t->connected;
+    t->failure_connected = t->connected.load(std::memory_order_relaxed);
     if (rc != CURLE_OK) {
       t->failure_detail = t->errbuf[0] != '\0' ? t->errbuf : curl_easy_strerror(rc);
     }

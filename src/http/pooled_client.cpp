@@ -10,6 +10,7 @@
 #include "http/curl_setup.hpp"
 #include "http/pool_core.hpp"
 #include "http/transfer.hpp"
+#include "platform/runtime/interrupt.hpp"
 #include "platform/runtime/module_runtime.hpp"
 #include "platform/text/debug_escape.hpp"
 
@@ -64,6 +65,7 @@ std::optional<ClientError> hand_to_worker(Transfer* t, const Request& request,
         "the runtime running this request was started before this process was forked; its "
         "worker threads run only in the parent process");
   }
+  t->touch();
   t->submit_task.task.run = [](rt::Task* task) {
     Transfer* t = detail::TransferTask::of(task);
     detail::PoolDriver* driver = t->driver;
@@ -77,6 +79,12 @@ std::optional<ClientError> hand_to_worker(Transfer* t, const Request& request,
 }  // namespace
 
 std::expected<Response, ClientError> PooledClient::send(const Request& request) const {
+  // A call whose signal handler raised sends nothing more.
+  if (rt::interrupt_raised()) {
+    return std::unexpected(ClientError::other(ClientError::Kind::Request,
+                                              std::string(request.url.href()),
+                                              FailureClass::Other, "interrupted by a signal"));
+  }
   if (request.body && !method_may_carry_body(request.method)) {
     return std::unexpected(ClientError::other(ClientError::Kind::Request,
                                               std::string(request.url.href()), FailureClass::Other,
@@ -90,6 +98,7 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
   t->lane = lanes != nullptr ? lanes->take() : nullptr;
   if (t->lane != nullptr) {
     t->easy = t->lane->easy;
+    t->touch();
     if (!detail::configure(t, request, *core_) || !detail::lane_start(t)) {
       detail::lane_release(t);
       return std::unexpected(refused(request));
@@ -99,9 +108,11 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
   }
 
   std::unique_lock lock(t->mutex);
-  detail::wait_for(*t, lock, [t] { return t->head_ready || t->finished; });
+  const auto end = detail::wait_for(*t, lock, [t] { return t->head_ready || t->finished; });
   if (!t->head_ready) {
-    ClientError error = detail::transfer_error(*t, ClientError::Kind::Request);
+    ClientError error = end == detail::WaitEnd::Ready
+                            ? detail::transfer_error(*t, ClientError::Kind::Request)
+                            : detail::wait_error(*t, end, ClientError::Kind::Request);
     lock.unlock();
     detail::release_reader(t);
     return std::unexpected(std::move(error));

@@ -2,7 +2,9 @@
 // bytes kept for the reader, with back-pressure.
 #include "http/transfer.hpp"
 
+#include "http/pool_core.hpp"
 #include "http/pool_driver.hpp"
+#include "platform/text/duration.hpp"
 
 namespace qb::http::detail {
 namespace {
@@ -11,7 +13,15 @@ namespace {
 // it the worker pauses the transfer until the reader has taken the bytes.
 constexpr std::size_t kHighWater = 4 << 20;
 
+std::int64_t steady_now_ns() noexcept {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
+
+void Transfer::touch() noexcept { last_activity.store(steady_now_ns(), std::memory_order_relaxed); }
 
 Transfer::~Transfer() {
   if (easy != nullptr) curl_easy_cleanup(easy);
@@ -28,6 +38,7 @@ void release(Transfer* t) noexcept {
 std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t consumed = size * n;
+  t->touch();
   std::string_view line(data, consumed);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   const bool head_done = t->head_seen;
@@ -91,14 +102,46 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
 }
 
 int on_connected(void* user, char*, char*, int, int) {
-  static_cast<Transfer*>(user)->connected = true;
+  static_cast<Transfer*>(user)->connected.store(true, std::memory_order_relaxed);
   return CURL_PREREQFUNC_OK;
 }
 
+int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+  auto* t = static_cast<Transfer*>(user);
+  if (down != t->seen_down || up != t->seen_up) {
+    t->seen_down = down;
+    t->seen_up = up;
+    t->touch();
+  }
+  return 0;
+}
+
 ClientError transfer_error(const Transfer& t, ClientError::Kind kind) {
+  // libcurl ends a transfer whose connection closed in the middle of the
+  // head without an error: the message ended before it was complete.
+  if (t.result == CURLE_OK) {
+    return ClientError::other(kind, t.url, FailureClass::UnexpectedEof,
+                              "the connection closed before the response head was complete");
+  }
   return ClientError::transfer(kind, t.url, static_cast<int>(t.result),
                                static_cast<int>(t.os_errno),
                                t.failure_connected, t.failure_detail);
+}
+
+
+ClientError wait_error(const Transfer& t, WaitEnd end, ClientError::Kind kind) {
+  if (end == WaitEnd::Interrupted) {
+    return ClientError::other(kind, t.url, FailureClass::Other, "interrupted by a signal");
+  }
+  return ClientError::transfer(
+      kind, t.url, CURLE_OPERATION_TIMEDOUT, 0, t.connected.load(std::memory_order_relaxed),
+      "no data moved for " + text::duration_text(t.pool->settings.stall_limit));
+}
+
+std::chrono::steady_clock::time_point stall_deadline(const Transfer& t) noexcept {
+  return std::chrono::steady_clock::time_point(
+             std::chrono::nanoseconds(t.last_activity.load(std::memory_order_relaxed))) +
+         t.pool->settings.stall_limit;
 }
 
 }  // namespace qb::http::detail

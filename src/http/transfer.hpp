@@ -11,7 +11,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "http/error.hpp"
 #include "http/lane.hpp"
 #include "http/request.hpp"
+#include "platform/runtime/interrupt.hpp"
 #include "platform/runtime/reactor.hpp"
 
 namespace qb::http::detail {
@@ -60,10 +63,19 @@ struct Transfer {
   std::string url;
   char errbuf[CURL_ERROR_SIZE] = {};
 
+  // When bytes last moved (steady clock, ns): set at submission, by the
+  // worker as the transfer progresses, and when the reader resumes a paused
+  // transfer. A waiting reader ends the transfer once it is too old.
+  std::atomic<std::int64_t> last_activity{0};
+  // Set by the worker once a connection stands (the stall of an attempt
+  // that never connected is a connect failure).
+  std::atomic<bool> connected{false};
+
   // Worker thread only.
   bool in_multi = false;
-  bool connected = false;
   bool head_seen = false;
+  std::int64_t seen_down = 0;
+  std::int64_t seen_up = 0;
   bool wake_queued = false;
   Headers pending_headers;
 
@@ -86,6 +98,8 @@ struct Transfer {
   bool failure_connected = false;
 
   ~Transfer();
+
+  void touch() noexcept;
 };
 
 // Drops one hold; the last frees the transfer.
@@ -100,29 +114,90 @@ inline constexpr std::size_t kBufferStart = 256 << 10;
 std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user);
 std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user);
 int on_connected(void* user, char*, char*, int, int);
+// Bytes moved either way count as activity (called as the transfer moves,
+// and about once a second while it does not).
+int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up);
 
 // The failure of a finished transfer, as the error of `kind`.
 ClientError transfer_error(const Transfer& t, ClientError::Kind kind);
 
-// Waits until `ready` holds (checked under the transfer's mutex, held on
-// entry and on return). The reader sleeps at once: spinning would buy a
-// few microseconds of latency with a core's worth of CPU.
+// How a reader's wait ended.
+enum class WaitEnd : std::uint8_t { Ready, Stalled, Interrupted };
+
+// The failure of a wait that did not end ready.
+ClientError wait_error(const Transfer& t, WaitEnd end, ClientError::Kind kind);
+
+// The moment a transfer counts as stalled: the pool's stall limit after its
+// last activity.
+std::chrono::steady_clock::time_point stall_deadline(const Transfer& t) noexcept;
+
+// Drives a lane's transfer on the calling thread until `ready()` holds, no
+// bytes have moved for the stall limit, or the thread's interrupter reports
+// a raised handler (polled at most every kInterruptPollPeriod, and only
+// while the wait lasts).
 template <class Pred>
-void wait_for(Transfer& t, std::unique_lock<std::mutex>& lock, Pred ready) {
-  if (ready()) return;
+WaitEnd lane_wait(Transfer& t, Pred ready) {
+  using std::chrono::steady_clock;
+  rt::Interrupter* interrupter = rt::current_interrupter();
+  auto next_poll = steady_clock::now() + rt::kInterruptPollPeriod;
+  lane_step(&t, std::chrono::milliseconds(0));
+  while (!ready()) {
+    const auto now = steady_clock::now();
+    const auto stall_at = stall_deadline(t);
+    if (now >= stall_at) return WaitEnd::Stalled;
+    if (interrupter != nullptr && now >= next_poll) {
+      if (rt::poll_interrupt()) return WaitEnd::Interrupted;
+      next_poll = steady_clock::now() + rt::kInterruptPollPeriod;
+    }
+    auto until = interrupter != nullptr ? std::min(stall_at, next_poll) : stall_at;
+    lane_step(&t, std::chrono::ceil<std::chrono::milliseconds>(until - now));
+  }
+  return WaitEnd::Ready;
+}
+
+// Waits until `ready` holds (checked under the transfer's mutex, held on
+// entry and on return), until no bytes have moved for the pool's stall
+// limit, or until the calling thread's interrupter reports a raised signal
+// handler (polled every kInterruptPollPeriod, without the mutex). A lane's
+// transfer is driven by the waiting reader itself. The reader sleeps at
+// once: spinning would buy a few microseconds of latency with a core's
+// worth of CPU.
+template <class Pred>
+WaitEnd wait_for(Transfer& t, std::unique_lock<std::mutex>& lock, Pred ready) {
+  if (ready()) return WaitEnd::Ready;
   if (t.lane != nullptr) {
     lock.unlock();
-    lane_drive(&t, [&] {
+    const WaitEnd end = lane_wait(t, [&] {
       std::lock_guard again(t.mutex);
       return ready();
     });
     lock.lock();
-    return;
+    return end;
   }
+  rt::Interrupter* interrupter = rt::current_interrupter();
+  WaitEnd end = WaitEnd::Ready;
   t.reader_waiting = true;
-  t.changed.wait(lock, ready);
+  while (!ready()) {
+    const auto stall_at = stall_deadline(t);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= stall_at) {
+      end = WaitEnd::Stalled;
+      break;
+    }
+    const auto until = interrupter ? std::min(stall_at, now + rt::kInterruptPollPeriod) : stall_at;
+    if (t.changed.wait_until(lock, until, ready)) break;
+    if (interrupter != nullptr) {
+      lock.unlock();
+      const bool raised = rt::poll_interrupt();
+      lock.lock();
+      if (raised) {
+        end = WaitEnd::Interrupted;
+        break;
+      }
+    }
+  }
   t.reader_waiting = false;
+  return end;
 }
-
 
 }  // namespace qb::http::detail
