@@ -6,7 +6,9 @@
 // worker writes the head and the body bytes under the transfer's own mutex,
 // which only these two threads ever take; the reader waits on its condition
 // variable. Tasks for the worker (submit, cancel, unpause) are nodes inside
-// the transfer, so handing work over allocates nothing.
+// the transfer, so handing work over allocates nothing. A transfer on a lane
+// has one party only: its reader drives it, and libcurl's callbacks run on
+// the reader's thread.
 #pragma once
 
 #include <curl/curl.h>
