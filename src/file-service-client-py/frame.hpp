@@ -228,8 +228,10 @@ PyObject* call_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     auto client = fs::clone_files_service_connect_client(held->client);
     rt::ModuleRuntime* runtime = module_runtime();
     if (!runtime) return nullptr;
-    auto result =
+    auto outcome =
         run_detached(*runtime, [&] { return run_call(client, R::method, std::move(input)); });
+    if (!outcome) return nullptr;
+    auto& result = *outcome;
     if (!result) {
       raise_client_error(std::move(result).error());
       return nullptr;
