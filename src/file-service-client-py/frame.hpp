@@ -225,16 +225,20 @@ PyObject* call_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     if (!runtime) return nullptr;
     if constexpr (R::finish == Finish::JoinChunks) {
       BytesJoin join;  // made and dropped attached; filled detached
-      auto done = run_detached(*runtime, [&] { return join_call(client, R::method, input, join); });
+      auto outcome =
+          run_detached(*runtime, [&] { return join_call(client, R::method, input, join); });
+      if (!outcome) return nullptr;  // a signal handler raised
       if (join.failed()) return nullptr;
-      if (!done) {
-        raise_client_error(std::move(done).error());
+      if (!*outcome) {
+        raise_client_error(std::move(*outcome).error());
         return nullptr;
       }
       return join.finish();
     } else {
-      auto result =
+      auto outcome =
           run_detached(*runtime, [&] { return run_call(client, R::method, std::move(input)); });
+      if (!outcome) return nullptr;
+      auto& result = *outcome;
       if (!result) {
         raise_client_error(std::move(result).error());
         return nullptr;
