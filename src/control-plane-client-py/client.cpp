@@ -45,9 +45,11 @@ template <class Operation>
 PyObject* run_operation(Operation&& operation) {
   rt::ModuleRuntime* runtime = module_runtime();
   if (!runtime) return nullptr;
-  auto outcome = run_detached(*runtime, std::forward<Operation>(operation));
+  auto detached = run_detached(*runtime, std::forward<Operation>(operation));
+  if (!detached) return nullptr;
+  auto& outcome = *detached;
   if (!outcome) return cp_py_error_into_pyerr(std::move(outcome.error()));
-  if constexpr (std::is_void_v<typename decltype(outcome)::value_type>) {
+  if constexpr (std::is_void_v<typename std::decay_t<decltype(outcome)>::value_type>) {
     Py_RETURN_NONE;
   } else {
     return into_py_outcome(std::move(*outcome));
@@ -358,13 +360,15 @@ PyResult<Client> PyClass<Client>::construct(std::span<Ref> bound) {
   }
   rt::ModuleRuntime* runtime = module_runtime();
   if (!runtime) return kPyErr;
-  auto connected = run_detached(*runtime, [&] {
+  auto detached = run_detached(*runtime, [&] {
     if (*token) {
       return cpc::cp_runtime_connect_with_token(std::move(*url), std::move(**token),
                                                 std::move(workspace));
     }
     return cpc::cp_runtime_connect(std::move(*url), std::move(workspace));
   });
+  if (!detached) return kPyErr;
+  auto& connected = *detached;
   if (!connected) {
     cp_py_error_into_pyerr(std::move(connected.error()));
     return kPyErr;

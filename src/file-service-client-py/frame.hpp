@@ -8,14 +8,14 @@
 // converts the parameters in order, copies the Connect client, obtains the
 // module runtime, runs the call detached from the interpreter and converts
 // the result (None for Empty, a new object for a message, a list of new
-// objects for a stream, or the stream's chunks joined into bytes).
+// objects for a stream, or the stream's chunks joined into bytes as they
+// arrive).
 #pragma once
 
 #include <Python.h>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "file-service-client-py/bytes_join.hpp"
 #include "file-service-client-py/clients.hpp"
 #include "file-service-client-py/errors.hpp"
 #include "file-service-client-py/messages.hpp"
@@ -139,26 +140,20 @@ PyObject* objects_from(std::vector<M>&& messages) {
   return list.release();
 }
 
-// The chunks copied once, straight into the new bytes object.
-inline PyObject* joined_chunks(const std::vector<fs::DownloadFileResponse>& chunks) {
-  std::size_t total = 0;
-  for (const auto& c : chunks) total += c.chunk.data.size();
-  Ref out = Ref::steal(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(total)));
-  if (!out) return nullptr;
-  char* at = PyBytes_AS_STRING(out.get());
-  for (const auto& c : chunks) {
-    std::memcpy(at, c.chunk.data.data(), c.chunk.data.size());
-    at += c.chunk.data.size();
-  }
-  return out.release();
+// A download joined into one bytes object as its chunks arrive.
+template <class Descriptor, class In>
+std::expected<void, fs::ConnectCallError> join_call(const fs::FilesServiceConnectClient& client,
+                                                    const Descriptor& method, const In& input,
+                                                    BytesJoin& join) {
+  auto stream = fs::open_server_stream(client, method, input);
+  if (!stream) return std::unexpected(std::move(stream).error());
+  return fs::join_download(std::move(*stream), join);
 }
 
-template <Finish kFinish, class Out>
+template <class Out>
 PyObject* finish_result(Out&& out) {
   if constexpr (std::is_same_v<Out, fs::Empty>) {
     Py_RETURN_NONE;
-  } else if constexpr (kFinish == Finish::JoinChunks) {
-    return joined_chunks(out);
   } else if constexpr (requires {
                          out.size();
                          out.begin();
@@ -228,13 +223,28 @@ PyObject* call_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     auto client = fs::clone_files_service_connect_client(held->client);
     rt::ModuleRuntime* runtime = module_runtime();
     if (!runtime) return nullptr;
-    auto result =
-        run_detached(*runtime, [&] { return run_call(client, R::method, std::move(input)); });
-    if (!result) {
-      raise_client_error(std::move(result).error());
-      return nullptr;
+    if constexpr (R::finish == Finish::JoinChunks) {
+      BytesJoin join;  // made and dropped attached; filled detached
+      auto outcome =
+          run_detached(*runtime, [&] { return join_call(client, R::method, input, join); });
+      if (!outcome) return nullptr;  // a signal handler raised
+      if (join.failed()) return nullptr;
+      if (!*outcome) {
+        raise_client_error(std::move(*outcome).error());
+        return nullptr;
+      }
+      return join.finish();
+    } else {
+      auto outcome =
+          run_detached(*runtime, [&] { return run_call(client, R::method, std::move(input)); });
+      if (!outcome) return nullptr;
+      auto& result = *outcome;
+      if (!result) {
+        raise_client_error(std::move(result).error());
+        return nullptr;
+      }
+      return finish_result(std::move(*result));
     }
-    return finish_result<R::finish>(std::move(*result));
   });
 }
 

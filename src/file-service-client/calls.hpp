@@ -159,22 +159,22 @@ std::expected<FilesResponseStream<Item>, ConnectCallError> open_server_stream(
   return out;
 }
 
-// Reads frames from `next()` (a frame, nothing at the end, or a read
-// failure's text; a frame stays valid until the next call) to the END_STREAM
-// envelope; every item or nothing.
-template <class Item, class Next>
-std::expected<std::vector<Item>, ConnectCallError> collect_envelopes(
-    const std::optional<std::string>& encoding, const EffectiveCallOptions& options, Next&& next) {
+// Reads frames from `next(room)` (a frame of at most `room` bytes, nothing at
+// the end, or a read failure's text; a frame stays valid until the next
+// call) to the END_STREAM envelope, handing each decoded item to
+// `on_item(Item&&)`; stops at the first failure.
+template <class Item, class Next, class OnItem>
+std::expected<void, ConnectCallError> read_envelopes(const std::optional<std::string>& encoding,
+                                                     const EffectiveCallOptions& options,
+                                                     Next&& next, OnItem&& on_item) {
   ServerStreamReader reader(encoding, options.max_message_size);
-  std::vector<Item> items;
   auto sink = [&](std::string_view payload) -> std::expected<void, ConnectCallError> {
     auto item = detail::decode_response<Item>(payload, options);
     if (!item) return std::unexpected(std::move(item).error());
-    items.push_back(std::move(*item));
-    return {};
+    return on_item(std::move(*item));
   };
   for (;;) {
-    std::expected<std::optional<std::string_view>, std::string> frame = next();
+    std::expected<std::optional<std::string_view>, std::string> frame = next(reader.room());
     if (!frame) {
       return std::unexpected(ConnectCallError(ConnectCode::Internal,
                                               "failed to read response body: " + frame.error()));
@@ -182,37 +182,77 @@ std::expected<std::vector<Item>, ConnectCallError> collect_envelopes(
     if (!*frame) return std::unexpected(reader.ended_early());
     auto done = reader.feed(**frame, sink);
     if (!done) return std::unexpected(std::move(done).error());
-    if (*done) return items;
+    if (*done) return {};
   }
 }
 
-// The largest frame handed to the stream reader. The transport hands over
-// whatever has arrived, up to several MiB at once; read in pieces this size,
-// a held partial envelope (at most the max message size plus its header)
-// and the next piece always fit the reader's bound, so a well-formed stream
-// never fails it, whatever the timing of the network.
-inline constexpr std::size_t kStreamFrame = 65'536;
-static_assert(kDefaultMaxMessageSize + kEnvelopeHeader - 1 + kStreamFrame <=
-              kDefaultMaxMessageSize + kEnvelopeSlack);
+// Every item of a stream, or nothing.
+template <class Item, class Next>
+std::expected<std::vector<Item>, ConnectCallError> collect_envelopes(
+    const std::optional<std::string>& encoding, const EffectiveCallOptions& options, Next&& next) {
+  std::vector<Item> items;
+  auto done = read_envelopes<Item>(encoding, options, std::forward<Next>(next),
+                                   [&](Item&& item) -> std::expected<void, ConnectCallError> {
+                                     items.push_back(std::move(item));
+                                     return {};
+                                   });
+  if (!done) return std::unexpected(std::move(done).error());
+  return items;
+}
+
+// Reads a stream's body, handing its items to `on_item`. The transport hands
+// over whatever has arrived, up to several MiB at once, into a buffer that
+// the next read fills again; each piece is fed as the largest frames the
+// reader's bound allows, so envelopes that lie whole inside a piece are
+// decoded where they lie, and a well-formed stream never fails the bound,
+// whatever the timing of the network.
+template <class Item, class OnItem>
+std::expected<void, ConnectCallError> read_server_stream(FilesResponseStream<Item>& stream,
+                                                         OnItem&& on_item) {
+  std::string chunk;
+  std::size_t at = 0;
+  return read_envelopes<Item>(
+      stream.encoding, stream.options,
+      [&](std::uint64_t room) -> std::expected<std::optional<std::string_view>, std::string> {
+        if (at == chunk.size()) {
+          auto more = stream.body.next_chunk_into(chunk);
+          if (!more) return std::unexpected(more.error().text());
+          if (!*more) return std::nullopt;
+          at = 0;
+        }
+        std::string_view frame = std::string_view(chunk).substr(at, room);
+        at += frame.size();
+        return frame;
+      },
+      std::forward<OnItem>(on_item));
+}
 
 template <class Item>
 std::expected<std::vector<Item>, ConnectCallError> collect_server_stream(
     FilesResponseStream<Item> stream) {
-  std::string chunk;
-  std::size_t at = 0;
-  return collect_envelopes<Item>(
-      stream.encoding, stream.options,
-      [&]() -> std::expected<std::optional<std::string_view>, std::string> {
-        if (at == chunk.size()) {
-          auto next = stream.body.next_chunk();
-          if (!next) return std::unexpected(next.error().text());
-          if (!*next) return std::nullopt;
-          chunk = std::move(**next);
-          at = 0;
-        }
-        std::string_view frame = std::string_view(chunk).substr(at, kStreamFrame);
-        at += frame.size();
-        return frame;
+  std::vector<Item> items;
+  auto done = read_server_stream(stream, [&](Item&& item) -> std::expected<void, ConnectCallError> {
+    items.push_back(std::move(item));
+    return {};
+  });
+  if (!done) return std::unexpected(std::move(done).error());
+  return items;
+}
+
+// A download's chunks joined into the buffer `join` provides, in order:
+// `join.reserve(n)` once with the body's length when the server gave one
+// (the payload is never longer), then `join.append(bytes)` per message. An
+// append that returns false (the buffer could not grow; the joiner knows
+// why) stops the read with a resource_exhausted failure.
+template <class Join>
+std::expected<void, ConnectCallError> join_download(
+    FilesResponseStream<DownloadFileResponse> stream, Join& join) {
+  if (auto length = content_length(stream.headers)) join.reserve(*length);
+  return read_server_stream(
+      stream, [&](DownloadFileResponse&& item) -> std::expected<void, ConnectCallError> {
+        if (join.append(item.chunk.data)) return {};
+        return std::unexpected(
+            ConnectCallError(ConnectCode::ResourceExhausted, "download buffer cannot grow"));
       });
 }
 

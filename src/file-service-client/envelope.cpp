@@ -1,6 +1,8 @@
 // Envelope framing and the checks of enveloped responses.
 #include "file-service-client/envelope.hpp"
 
+#include <algorithm>
+
 #include "file-service-client/end_stream.hpp"
 
 namespace qb::fs {
@@ -62,15 +64,41 @@ std::optional<std::string> visible_header(const http::Headers& headers, std::str
   return h->value;
 }
 
+void ServerStreamReader::hold(std::string_view& frame, std::size_t want) {
+  const std::size_t n = std::min(want, frame.size());
+  held_.append(frame.data(), n);
+  frame.remove_prefix(n);
+}
+
 std::expected<std::optional<ServerStreamReader::Envelope>, ConnectCallError>
-ServerStreamReader::next_envelope() {
-  std::string_view rest = std::string_view(buffer_).substr(start_);
-  if (rest.size() < kEnvelopeHeader) return std::nullopt;
-  std::uint32_t length = read_length(rest);
-  if (length > max_message_) return std::unexpected(too_large(length, max_message_));
-  if (rest.size() - kEnvelopeHeader < length) return std::nullopt;
-  start_ += kEnvelopeHeader + length;
-  return Envelope{static_cast<std::uint8_t>(rest[0]), rest.substr(kEnvelopeHeader, length)};
+ServerStreamReader::next_envelope(std::string_view& frame) {
+  if (held_.empty()) {
+    if (frame.empty()) return std::nullopt;
+    if (frame.size() >= kEnvelopeHeader) {
+      const std::uint32_t length = read_length(frame);
+      if (length > max_message_) return std::unexpected(too_large(length, max_message_));
+      if (frame.size() - kEnvelopeHeader >= length) {
+        Envelope e{static_cast<std::uint8_t>(frame[0]), frame.substr(kEnvelopeHeader, length),
+                   false};
+        frame.remove_prefix(kEnvelopeHeader + length);
+        return e;
+      }
+    }
+  }
+  // An envelope cut by a frame's end: its header first (the length is judged
+  // as soon as it is in), then its payload into a buffer of its size.
+  if (held_.size() < kEnvelopeHeader) {
+    hold(frame, kEnvelopeHeader - held_.size());
+    if (held_.size() < kEnvelopeHeader) return std::nullopt;
+    const std::uint32_t length = read_length(held_);
+    if (length > max_message_) return std::unexpected(too_large(length, max_message_));
+    held_.reserve(kEnvelopeHeader + length);
+  }
+  const std::size_t whole = kEnvelopeHeader + read_length(held_);
+  hold(frame, whole - held_.size());
+  if (held_.size() < whole) return std::nullopt;
+  return Envelope{static_cast<std::uint8_t>(held_[0]),
+                  std::string_view(held_).substr(kEnvelopeHeader), true};
 }
 
 std::expected<std::string_view, ConnectCallError> ServerStreamReader::payload_of(

@@ -32,6 +32,11 @@ std::optional<std::string> visible_header(const http::Headers& headers, std::str
 // The incremental reader of a server stream's body. Each complete data
 // envelope's payload goes to the sink as soon as it is in; the END_STREAM
 // envelope ends the stream (or fails it with the server's error).
+//
+// An envelope that lies whole inside a frame reaches the sink as a view of
+// the frame; only an envelope cut by the end of a frame is held, its bytes
+// copied once into a buffer of the envelope's size. What is held plus the
+// next frame may not pass `buffer_limit()`.
 class ServerStreamReader {
  public:
   ServerStreamReader(std::optional<std::string> encoding, std::uint64_t max_message)
@@ -48,22 +53,27 @@ class ServerStreamReader {
 
   const http::Headers& trailers() const noexcept { return trailers_; }
   std::uint64_t buffer_limit() const noexcept { return max_message_ + kEnvelopeSlack; }
+  // The largest next frame the buffer limit allows.
+  std::uint64_t room() const noexcept { return buffer_limit() - held_.size(); }
 
  private:
   struct Envelope {
     std::uint8_t flags;
     std::string_view payload;
+    bool held;  // the payload lies in `held_`
   };
-  // The next complete envelope at the front of the buffer, nothing when it
-  // is not all there yet, or the length failure.
-  std::expected<std::optional<Envelope>, ConnectCallError> next_envelope();
+  // The next complete envelope, taken from the front of `frame` (after what
+  // is held); nothing when the frame ended first (its bytes are then held),
+  // or the length failure.
+  std::expected<std::optional<Envelope>, ConnectCallError> next_envelope(std::string_view& frame);
+  // Moves up to `want` more bytes of `frame` into `held_`.
+  void hold(std::string_view& frame, std::size_t want);
   std::expected<std::string_view, ConnectCallError> payload_of(const Envelope& e) const;
   std::expected<void, ConnectCallError> end_stream(std::string_view payload);
 
   std::optional<std::string> encoding_;
   std::uint64_t max_message_;
-  std::string buffer_;
-  std::size_t start_ = 0;  // bytes of `buffer_` already taken
+  std::string held_;
   http::Headers trailers_;
 };
 
@@ -76,25 +86,24 @@ std::expected<std::string, ConnectCallError> parse_client_stream_body(
 template <class Sink>
 std::expected<bool, ConnectCallError> ServerStreamReader::feed(std::string_view frame,
                                                                Sink&& sink) {
-  if (buffer_.size() - start_ + frame.size() > buffer_limit()) {
+  if (held_.size() + frame.size() > buffer_limit()) {
     return std::unexpected(
         ConnectCallError(ConnectCode::ResourceExhausted,
                          "response buffer exceeds limit " + std::to_string(buffer_limit())));
   }
-  buffer_.erase(0, start_);
-  start_ = 0;
-  buffer_.append(frame);
   for (;;) {
-    auto envelope = next_envelope();
+    auto envelope = next_envelope(frame);
     if (!envelope) return std::unexpected(std::move(envelope).error());
     if (!*envelope) return false;
-    auto payload = payload_of(**envelope);
+    const Envelope& e = **envelope;
+    auto payload = payload_of(e);
     if (!payload) return std::unexpected(std::move(payload).error());
-    if ((**envelope).flags & kFlagEndStream) {
+    if (e.flags & kFlagEndStream) {
       if (auto done = end_stream(*payload); !done) return std::unexpected(std::move(done).error());
       return true;
     }
     if (auto taken = sink(*payload); !taken) return std::unexpected(std::move(taken).error());
+    if (e.held) held_.clear();  // its capacity serves the next cut envelope
   }
 }
 

@@ -47,7 +47,11 @@ std::expected<std::string, ConnectCallError> read_body_limited(http::Body& body,
           ConnectCallError(ConnectCode::ResourceExhausted,
                            "response body size exceeds limit " + std::to_string(limit)));
     }
-    out += **chunk;
+    if (out.empty()) {
+      out = std::move(**chunk);
+    } else {
+      out += **chunk;
+    }
   }
 }
 
@@ -101,6 +105,17 @@ std::expected<UnaryBody, ConnectCallError> read_unary_body(http::Response respon
   }
   out.bytes = std::move(*bytes);
   return out;
+}
+
+std::optional<std::uint64_t> content_length(const http::Headers& headers) {
+  const http::Header* h = http::find_header(headers, "content-length");
+  if (h == nullptr || h->value.empty() || h->value.size() > 18) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : h->value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return n;
 }
 
 ConnectCallError decode_failure(const pb::DecodeError& error) {

@@ -41,6 +41,9 @@ std::expected<UnaryBody, ConnectCallError> read_unary_body(http::Response respon
 std::expected<std::string, ConnectCallError> read_body_limited(http::Body& body,
                                                                std::uint64_t limit);
 
+// The length of a response body when its head gave one (digits only).
+std::optional<std::uint64_t> content_length(const http::Headers& headers);
+
 // A response message that did not decode.
 ConnectCallError decode_failure(const pb::DecodeError& error);
 

@@ -1,17 +1,24 @@
 // The pooled HTTP client: one libcurl multi handle (its connection cache,
 // TLS sessions and HTTP/2 multiplexing) driven by one worker of the module
-// runtime. Handles are cheap copies sharing the pool; the pool closes when
-// the last handle and the last response that uses it are gone.
+// runtime, and the plain HTTP connections its callers drive themselves.
+// Handles are cheap copies sharing the pool; the pool closes when the last
+// handle and the last response that uses it are gone.
 //
 // After fork() a child never uses its parent's connections: its first
 // request abandons the inherited handles (nothing is cleaned up or sent on
 // them) and opens a pool of its own, which all copies in the child share. A
 // response begun before the fork can be read only in the parent.
 //
-// `send` builds the transfer on the calling thread, hands it to the worker
-// and blocks until the response head (or the failure) arrives. Redirects are
-// not followed, `Expect: 100-continue` is never sent, and the certificates of
-// SSL_CERT_FILE and SSL_CERT_DIR are trusted when those are set.
+// `send` builds the transfer on the calling thread and blocks until the
+// response head (or the failure) arrives. Over plain HTTP the calling thread
+// performs the transfer itself on an idle connection of the pool (opening
+// another when all are busy, so calls overlap); over TLS it hands the
+// transfer to the pool's worker, where calls can share one HTTP/2
+// connection. Every wait of the reader ends at the stall limit, and answers
+// the calling thread's interrupter (platform/runtime/interrupt.hpp).
+// Redirects are not followed, `Expect: 100-continue` is never sent, and the
+// certificates of SSL_CERT_FILE and SSL_CERT_DIR are trusted when those are
+// set.
 #pragma once
 
 #include <chrono>
@@ -30,12 +37,18 @@ namespace detail {
 struct PoolCore;
 }
 
-// Settings of a pool. The modules use the defaults (no time limits); tests
-// set limits to provoke timeouts.
+// Settings of a pool. The modules use the defaults: no limit on a whole
+// transfer (a large download takes as long as it takes) but a stall limit;
+// tests set short limits to provoke both.
 struct PoolSettings {
   // Limit on a whole transfer, body included.
   std::optional<std::chrono::milliseconds> timeout;
   std::optional<std::chrono::milliseconds> connect_timeout;
+  // An attempt that moves no bytes for this long (connecting included) ends
+  // as a timeout: before a connection stands, a connect failure. A transfer
+  // that keeps moving bytes is never cut; a body the reader has stopped
+  // reading (paused by back-pressure) is not stalled.
+  std::chrono::milliseconds stall_limit = std::chrono::seconds(30);
 };
 
 class PooledClient {

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/text/debug_escape.hpp"
+#include "platform/url/userinfo.hpp"
 
 namespace qb::http {
 namespace {
@@ -26,21 +27,24 @@ bool is_token(std::string_view s) noexcept {
   });
 }
 
+// The URL as it is sent: an absolute http(s) URL with a host, without the
+// user name and password it may carry (they are never sent, nor shown).
 std::expected<url::Url, ClientError> check_url(std::expected<url::Url, url::UrlError> parsed,
                                                std::string_view input) {
   if (!parsed) {
     return std::unexpected(ClientError::builder(
-        "invalid URL " + text::debug_string(input),
+        "invalid URL " + text::debug_string(url::without_userinfo(input)),
         make_message_error(std::string(parsed.error().text()))));
   }
-  if (parsed->scheme() != "http" && parsed->scheme() != "https") {
+  url::Url checked = url::without_userinfo(std::move(*parsed));
+  if (checked.scheme() != "http" && checked.scheme() != "https") {
     return std::unexpected(
-        ClientError::builder("URL scheme is not http or https: " + std::string(parsed->href())));
+        ClientError::builder("URL scheme is not http or https: " + std::string(checked.href())));
   }
-  if (parsed->host().empty()) {
-    return std::unexpected(ClientError::builder("URL has no host: " + std::string(parsed->href())));
+  if (checked.host().empty()) {
+    return std::unexpected(ClientError::builder("URL has no host: " + std::string(checked.href())));
   }
-  return std::move(*parsed);
+  return checked;
 }
 
 }  // namespace
@@ -60,6 +64,14 @@ bool is_valid_header_value(std::string_view value) noexcept {
 }
 
 bool is_valid_header_name(std::string_view name) noexcept { return is_token(name); }
+
+bool method_may_carry_body(std::string_view method) noexcept {
+  return method != "GET" && method != "HEAD";
+}
+
+std::string body_refusal(std::string_view method) {
+  return "a " + std::string(method) + " request cannot carry a body";
+}
 
 bool Request::is_idempotent() const noexcept {
   return method == "GET" || method == "HEAD" || method == "OPTIONS" || method == "TRACE";
@@ -111,7 +123,13 @@ RequestBuilder& RequestBuilder::body(std::string bytes) {
 }
 
 RequestBuilder& RequestBuilder::body(std::shared_ptr<const std::string> bytes) {
-  if (!error_) request_->body = std::move(bytes);
+  if (error_) return *this;
+  if (!method_may_carry_body(request_->method)) {
+    error_ = ClientError::builder(body_refusal(request_->method));
+    request_.reset();
+    return *this;
+  }
+  request_->body = std::move(bytes);
   return *this;
 }
 

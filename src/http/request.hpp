@@ -37,6 +37,11 @@ bool is_valid_header_value(std::string_view value) noexcept;
 // Header names: a non-empty token.
 bool is_valid_header_name(std::string_view name) noexcept;
 
+// GET and HEAD never carry a body: libcurl would turn such a request into a
+// POST, so the builder and the pool refuse it before anything is sent.
+bool method_may_carry_body(std::string_view method) noexcept;
+std::string body_refusal(std::string_view method);
+
 struct Request {
   std::string method;
   url::Url url;
@@ -50,7 +55,8 @@ struct Request {
 class RequestBuilder {
  public:
   // Starts a request; an invalid method or a URL that is not an absolute
-  // http(s) URL with a host leaves the builder in the error state.
+  // http(s) URL with a host leaves the builder in the error state. The URL's
+  // user name and password are dropped: they are never sent.
   RequestBuilder(std::string_view method, std::string_view url);
   RequestBuilder(std::string_view method, url::Url url);
   explicit RequestBuilder(ClientError error) : error_(std::move(error)) {}

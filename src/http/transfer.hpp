@@ -1,16 +1,21 @@
-// One exchange on its way through a pool (internal to the transport).
+// The transfer and its body buffer: one exchange on its way through a pool
+// (internal to the transport).
 //
 // Two parties hold a transfer: the reader (the calling thread, later its
 // Body) and the worker while the easy handle sits in the multi handle. The
 // worker writes the head and the body bytes under the transfer's own mutex,
 // which only these two threads ever take; the reader waits on its condition
 // variable. Tasks for the worker (submit, cancel, unpause) are nodes inside
-// the transfer, so handing work over allocates nothing.
+// the transfer, so handing work over allocates nothing. A transfer on a lane
+// has one party only: its reader drives it, and libcurl's callbacks run on
+// the reader's thread.
 #pragma once
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -18,7 +23,9 @@
 #include <string>
 
 #include "http/error.hpp"
+#include "http/lane.hpp"
 #include "http/request.hpp"
+#include "platform/runtime/interrupt.hpp"
 #include "platform/runtime/reactor.hpp"
 
 namespace qb::http::detail {
@@ -45,23 +52,32 @@ struct Transfer {
   // worker's; a queued unpause holds one too.
   std::atomic<int> refs{2};
   std::atomic<bool> unpause_queued{false};
-  // Bumped by the worker after each batch of news for the reader.
-  std::atomic<std::uint32_t> progress{0};
 
   // The pool keeps its driver alive (a driver replaced after a fork is
   // never freed).
   std::shared_ptr<PoolCore> pool;
   PoolDriver* driver = nullptr;
+  // A transfer on a lane is driven by its reader; no worker holds it.
+  Lane* lane = nullptr;
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
   std::shared_ptr<const std::string> request_body;
   std::string url;
   char errbuf[CURL_ERROR_SIZE] = {};
 
+  // When bytes last moved (steady clock, ns): set at submission, by the
+  // worker as the transfer progresses, and when the reader resumes a paused
+  // transfer. A waiting reader ends the transfer once it is too old.
+  std::atomic<std::int64_t> last_activity{0};
+  // Set by the worker once a connection stands (the stall of an attempt
+  // that never connected is a connect failure).
+  std::atomic<bool> connected{false};
+
   // Worker thread only.
   bool in_multi = false;
-  bool connected = false;
   bool head_seen = false;
+  std::int64_t seen_down = 0;
+  std::int64_t seen_up = 0;
   bool wake_queued = false;
   Headers pending_headers;
 
@@ -84,9 +100,106 @@ struct Transfer {
   bool failure_connected = false;
 
   ~Transfer();
+
+  void touch() noexcept;
 };
 
 // Drops one hold; the last frees the transfer.
 void release(Transfer* t) noexcept;
+
+// The size a large body's buffer starts at, and libcurl's receive buffer.
+inline constexpr std::size_t kBufferStart = 256 << 10;
+
+// libcurl's callbacks of a transfer, run on the worker: the header lines,
+// the body bytes (paused while the reader is far behind), and the moment the
+// request is about to go out on a connection.
+std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user);
+std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user);
+int on_connected(void* user, char*, char*, int, int);
+// Bytes moved either way count as activity (called as the transfer moves,
+// and about once a second while it does not).
+int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up);
+
+// The failure of a finished transfer, as the error of `kind`.
+ClientError transfer_error(const Transfer& t, ClientError::Kind kind);
+
+// How a reader's wait ended.
+enum class WaitEnd : std::uint8_t { Ready, Stalled, Interrupted };
+
+// The failure of a wait that did not end ready.
+ClientError wait_error(const Transfer& t, WaitEnd end, ClientError::Kind kind);
+
+// The moment a transfer counts as stalled: the pool's stall limit after its
+// last activity.
+std::chrono::steady_clock::time_point stall_deadline(const Transfer& t) noexcept;
+
+// Drives a lane's transfer on the calling thread until `ready()` holds, no
+// bytes have moved for the stall limit, or the thread's interrupter reports
+// a raised handler (polled at most every kInterruptPollPeriod, and only
+// while the wait lasts).
+template <class Pred>
+WaitEnd lane_wait(Transfer& t, Pred ready) {
+  using std::chrono::steady_clock;
+  rt::Interrupter* interrupter = rt::current_interrupter();
+  auto next_poll = steady_clock::now() + rt::kInterruptPollPeriod;
+  lane_step(&t, std::chrono::milliseconds(0));
+  while (!ready()) {
+    const auto now = steady_clock::now();
+    const auto stall_at = stall_deadline(t);
+    if (now >= stall_at) return WaitEnd::Stalled;
+    if (interrupter != nullptr && now >= next_poll) {
+      if (rt::poll_interrupt()) return WaitEnd::Interrupted;
+      next_poll = steady_clock::now() + rt::kInterruptPollPeriod;
+    }
+    auto until = interrupter != nullptr ? std::min(stall_at, next_poll) : stall_at;
+    lane_step(&t, std::chrono::ceil<std::chrono::milliseconds>(until - now));
+  }
+  return WaitEnd::Ready;
+}
+
+// Waits until `ready` holds (checked under the transfer's mutex, held on
+// entry and on return), until no bytes have moved for the pool's stall
+// limit, or until the calling thread's interrupter reports a raised signal
+// handler (polled every kInterruptPollPeriod, without the mutex). A lane's
+// transfer is driven by the waiting reader itself. The reader sleeps at
+// once: spinning would buy a few microseconds of latency with a core's
+// worth of CPU.
+template <class Pred>
+WaitEnd wait_for(Transfer& t, std::unique_lock<std::mutex>& lock, Pred ready) {
+  if (ready()) return WaitEnd::Ready;
+  if (t.lane != nullptr) {
+    lock.unlock();
+    const WaitEnd end = lane_wait(t, [&] {
+      std::lock_guard again(t.mutex);
+      return ready();
+    });
+    lock.lock();
+    return end;
+  }
+  rt::Interrupter* interrupter = rt::current_interrupter();
+  WaitEnd end = WaitEnd::Ready;
+  t.reader_waiting = true;
+  while (!ready()) {
+    const auto stall_at = stall_deadline(t);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= stall_at) {
+      end = WaitEnd::Stalled;
+      break;
+    }
+    const auto until = interrupter ? std::min(stall_at, now + rt::kInterruptPollPeriod) : stall_at;
+    if (t.changed.wait_until(lock, until, ready)) break;
+    if (interrupter != nullptr) {
+      lock.unlock();
+      const bool raised = rt::poll_interrupt();
+      lock.lock();
+      if (raised) {
+        end = WaitEnd::Interrupted;
+        break;
+      }
+    }
+  }
+  t.reader_waiting = false;
+  return end;
+}
 
 }  // namespace qb::http::detail

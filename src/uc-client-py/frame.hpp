@@ -138,7 +138,9 @@ template <class Work>
 PyObject* run_blocking(Work&& work) {
   rt::ModuleRuntime* runtime = get_module_runtime();
   if (!runtime) return nullptr;
-  auto out = run_detached(*runtime, std::forward<Work>(work));
+  auto outcome = run_detached(*runtime, std::forward<Work>(work));
+  if (!outcome) return nullptr;
+  auto& out = *outcome;
   if (!out) return uc_py_error_into_pyerr(std::move(out).error());
   return result_into_py(std::move(*out));
 }

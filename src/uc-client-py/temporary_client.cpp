@@ -39,7 +39,9 @@ template <class Flow, class Finish>
 PyObject* vend(Flow&& flow, Finish&& finish) {
   rt::ModuleRuntime* runtime = get_module_runtime();
   if (!runtime) return nullptr;
-  auto out = run_detached(*runtime, std::forward<Flow>(flow));
+  auto outcome = run_detached(*runtime, std::forward<Flow>(flow));
+  if (!outcome) return nullptr;
+  auto& out = *outcome;
   if (!out) return uc_py_error_into_pyerr(std::move(out).error());
   return finish(std::move(*out));
 }

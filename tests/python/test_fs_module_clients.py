@@ -170,6 +170,63 @@ def test_download_joined_in_one_class_listed_in_the_other(peer, clients):
     assert not absent.HasField("offset")
 
 
+class RawPeer:
+    """tests/peers/fs_raw_peer.py: replies with the exact bytes given, in pieces."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(["python3.14", str(ROOT / "tests/peers/fs_raw_peer.py")],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.base = "http://127.0.0.1:%d" % json.loads(self.proc.stdout.readline())["port"]
+
+    def script(self, *pieces):
+        line = json.dumps({"cmd": "script", "pieces": [base64.b64encode(p).decode() for p in pieces]})
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+        self.proc.stdout.readline()
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait(timeout=10)
+
+
+def test_download_joined_from_a_body_of_known_length():
+    # Content-Length sizes the joined bytes up front; envelopes cut across
+    # reads (the peer pauses between pieces) are joined all the same.
+    def env(flags, payload):
+        return bytes([flags]) + len(payload).to_bytes(4, "big") + payload
+
+    chunks = [os.urandom(n) for n in (70_000, 1, 0, 300_000)]
+    stream = b"".join(env(0, b"\x0a" + _varint(len(c)) + c) for c in chunks)
+    raw = RawPeer()
+    try:
+        ends = [(env(2, b"{}"), b"".join(chunks)),
+                (env(2, b'{"error": {"code": "aborted"}}'), None)]
+        for end, expected in ends:
+            body = stream + end
+            head = (b"HTTP/1.1 200 OK\r\ncontent-type: application/connect+proto\r\n"
+                    b"content-length: %d\r\n\r\n" % len(body))
+            cuts = [3, 70_010, 70_020, 200_000]
+            raw.script(head + body[:cuts[0]], *[body[a:b] for a, b in zip(cuts, cuts[1:])],
+                       body[cuts[-1]:])
+            client = fsm.FileServiceClient(raw.base)
+            if expected is None:
+                with pytest.raises(fsm.FileServiceError, match="aborted"):
+                    client.download_file("x")
+            else:
+                assert client.download_file("x") == expected
+    finally:
+        raw.close()
+
+
+def _varint(n):
+    out = bytearray()
+    while True:
+        out.append((n & 0x7F) | (0x80 if n > 0x7F else 0))
+        n >>= 7
+        if not n:
+            return bytes(out)
+
+
 def test_list_directory_stream(peer, clients):
     fields, messages = clients
     expected = [fsm.DirectoryEntry(f"e{i}", i % 2 == 1, i, 1000 + i) for i in range(3)]

@@ -2,6 +2,7 @@
 
 #include "platform/python/errors.hpp"
 #include "platform/python/once.hpp"
+#include "platform/python/ref.hpp"
 
 namespace qb::py {
 namespace {
@@ -16,6 +17,41 @@ PyResult<std::shared_ptr<rt::ModuleRuntime>> build_runtime() {
 }
 
 }  // namespace
+
+bool is_main_thread() {
+  // threading knows the main thread, also in a child forked from another.
+  Ref threading = Ref::steal(PyImport_ImportModule("threading"));
+  Ref main = threading ? Ref::steal(PyObject_CallMethod(threading.get(), "main_thread", nullptr))
+                       : Ref();
+  Ref ident = main ? Ref::steal(PyObject_GetAttrString(main.get(), "ident")) : Ref();
+  if (!ident) {
+    PyErr_Clear();
+    return false;
+  }
+  const unsigned long main_ident = PyLong_AsUnsignedLong(ident.get());
+  if (PyErr_Occurred()) {
+    PyErr_Clear();
+    return false;
+  }
+  return main_ident == PyThread_get_thread_ident();
+}
+
+bool SignalInterrupter::poll() {
+  PyEval_RestoreThread(saved_);
+  const bool raised = PyErr_CheckSignals() < 0;
+  if (raised) {
+    Py_XDECREF(raised_);
+    raised_ = PyErr_GetRaisedException();
+  }
+  saved_ = PyEval_SaveThread();
+  return raised;
+}
+
+bool SignalInterrupter::restore() noexcept {
+  if (raised_ == nullptr) return false;
+  PyErr_SetRaisedException(std::exchange(raised_, nullptr));
+  return true;
+}
 
 rt::ModuleRuntime* ProcessRuntimeCell::get() {
   auto cell = cell_.get_or_try_init(&build_runtime, DetachGate{});

@@ -1,27 +1,68 @@
 // A client module's runtime as Python code reaches it: the blocking wait that
-// detaches the calling thread, and the per-process cell of modules whose
-// clients keep working in a forked child.
+// detaches the calling thread (and, in the main thread, answers signals),
+// and the per-process cell of modules whose clients keep working in a
+// forked child.
 #pragma once
 
 #include <Python.h>
 
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
+#include "platform/runtime/interrupt.hpp"
 #include "platform/runtime/module_runtime.hpp"
 #include "platform/runtime/process_cell.hpp"
 
 namespace qb::py {
 
+// Whether the calling (attached) thread is the one Python runs signal
+// handlers in: the main thread (a second interpreter never gets this far).
+bool is_main_thread();
+
+// The interrupter of a call waiting detached in the main thread: a poll
+// re-attaches for a moment and lets the interpreter run its signal
+// handlers; the exception one of them raised is kept for the frame.
+class SignalInterrupter final : public rt::Interrupter {
+ public:
+  explicit SignalInterrupter(PyThreadState*& saved) noexcept : saved_(saved) {}
+  ~SignalInterrupter() override { Py_XDECREF(raised_); }
+  SignalInterrupter(const SignalInterrupter&) = delete;
+  SignalInterrupter& operator=(const SignalInterrupter&) = delete;
+
+  bool poll() override;
+  // Called attached: sets the kept exception, if any; true when it did.
+  bool restore() noexcept;
+
+ private:
+  PyThreadState*& saved_;
+  PyObject* raised_ = nullptr;
+};
+
 // Runs `work` on `runtime` with the calling thread detached from the
-// interpreter; re-attaches on every way out. `work` must touch no Python object.
+// interpreter; re-attaches on every way out. `work` must touch no Python
+// object. In the main thread the wait answers signals: when a handler
+// raises (KeyboardInterrupt), the work abandons its request and the result
+// is empty with that exception set; otherwise the result holds the work's.
 template <class Work>
-decltype(auto) run_detached(rt::ModuleRuntime& runtime, Work&& work) {
-  struct Detached {
-    PyThreadState* saved = PyEval_SaveThread();
-    ~Detached() { PyEval_RestoreThread(saved); }
-  } detached;
-  return runtime.block_on(std::forward<Work>(work));
+auto run_detached(rt::ModuleRuntime& runtime, Work&& work)
+    -> std::optional<std::invoke_result_t<Work&&>> {
+  const bool answers_signals = is_main_thread();
+  PyThreadState* saved = nullptr;
+  SignalInterrupter interrupter(saved);
+  std::optional<std::invoke_result_t<Work&&>> out;
+  {
+    struct Detached {
+      PyThreadState*& saved;
+      explicit Detached(PyThreadState*& s) : saved(s) { saved = PyEval_SaveThread(); }
+      ~Detached() { PyEval_RestoreThread(saved); }
+    } detached(saved);
+    rt::InterruptScope scope(answers_signals ? &interrupter : nullptr);
+    out.emplace(runtime.block_on(std::forward<Work>(work)));
+  }
+  if (interrupter.restore()) return std::nullopt;
+  return out;
 }
 
 // Built by the first call that needs it (never at import), never shut down. A

@@ -101,7 +101,7 @@ std::string collect(std::vector<std::string> frames) {
   std::size_t next = 0;
   auto out = collect_envelopes<DownloadFileResponse>(
       std::nullopt, EffectiveCallOptions{},
-      [&]() -> std::expected<std::optional<std::string_view>, std::string> {
+      [&](std::uint64_t) -> std::expected<std::optional<std::string_view>, std::string> {
         if (next == frames.size()) return std::nullopt;
         return std::string_view(frames[next++]);
       });

@@ -148,7 +148,7 @@ TEST(FsFuzz, EnvelopeReaders) {
     std::size_t next = 0;
     auto items = collect_envelopes<DownloadFileResponse>(
         encoding, EffectiveCallOptions{},
-        [&]() -> std::expected<std::optional<std::string_view>, std::string> {
+        [&](std::uint64_t) -> std::expected<std::optional<std::string_view>, std::string> {
           if (next == frames.size()) return std::nullopt;
           return std::string_view(frames[next++]);
         });

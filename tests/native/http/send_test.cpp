@@ -1,15 +1,18 @@
 // Requests as the server sees them: the bearer signer's header, refused
 // header values, the request line and body, and connection sharing between
-// copies of a client, also across a fork.
+// copies of a client, also across a fork, calls that overlap, and bodies
+// that GET and HEAD cannot carry.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <thread>
 
 #include "http/client.hpp"
+#include "http/pooled_client.hpp"
 #include "peer_process.hpp"
 #include "test_support.hpp"
 
@@ -81,6 +84,30 @@ TEST_F(SendTest, ForbiddenTokenBytesAreRefusedAndNothingIsSent) {
   }
   EXPECT_EQ(server_->requests().size(), 0u);
   EXPECT_EQ(server_->connections(), before);
+}
+
+TEST_F(SendTest, UrlUserinfoIsNeverSent) {
+  // With a token the server sees exactly the bearer value; without one, no
+  // Authorization at all. The request line carries only the path.
+  const std::string url = "http://user:s3cret@" + server_->url("/u?q=1").substr(7);
+  auto plain = test::make_test_client();
+  auto bearer = bearer_client("tok");
+  for (const auto* client : {&plain, &bearer}) {
+    auto response = client->execute(client->request("GET", url));
+    ASSERT_TRUE(response) << response.error().text();
+    EXPECT_EQ(response->url.find("s3cret"), std::string::npos);
+  }
+  auto requests = server_->requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_TRUE(requests[0].header_values("Authorization").empty());
+  EXPECT_EQ(requests[1].header_values("Authorization"), std::vector<std::string>{"Bearer tok"});
+  for (const auto& r : requests) {
+    EXPECT_EQ(r.path, "/u?q=1");
+    for (const auto& [name, value] : r.headers) {
+      EXPECT_EQ(value.find("s3cret"), std::string::npos) << name;
+      EXPECT_EQ(value.find("dXNlcjpzM2NyZXQ"), std::string::npos) << name;  // base64 user:s3cret
+    }
+  }
 }
 
 TEST_F(SendTest, BearerAppendsAfterAnExistingAuthorization) {
@@ -206,6 +233,52 @@ TEST_F(SendTest, AResponseBegunBeforeAForkFailsInTheChildAndCompletesInTheParent
   auto body = response->body.read_all();
   ASSERT_TRUE(body) << body.error().text();
   EXPECT_EQ(body->size(), std::size_t{16} << 20);
+}
+
+// Plain HTTP/1.1 never multiplexes: a call that finds the pool's connection
+// busy opens another instead of queueing behind the slow one.
+TEST_F(SendTest, TwoSlowCallsOnOneClientOverlap) {
+  server_->script(R"([{"status": 200, "body": "slow", "delay": 1, "times": 2}])");
+  auto client = test::make_test_client();
+  int before = server_->connections();
+  auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) {
+    threads.emplace_back([&] {
+      auto r = client.execute(client.request("GET", server_->url("/slow")));
+      ASSERT_TRUE(r) << r.error().text();
+      EXPECT_EQ(r->body.read_all().value(), "slow");
+    });
+  }
+  for (auto& t : threads) t.join();
+  // Each is held 1 s: one after the other would take 2 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800));
+  EXPECT_EQ(server_->connections(), before + 2);
+}
+
+// libcurl sends a request with a body as POST unless told otherwise: a GET
+// or HEAD with a body is refused, by the builder and by the pool itself for
+// a request assembled by hand, and nothing is sent.
+TEST_F(SendTest, GetAndHeadWithABodyAreRefused) {
+  auto client = test::make_test_client();
+  auto pool = http::PooledClient::create();
+  ASSERT_TRUE(pool);
+  for (const char* method : {"GET", "HEAD"}) {
+    auto built = client.execute(client.request(method, server_->url("/b")).body(std::string("x")));
+    ASSERT_FALSE(built) << method;
+    EXPECT_EQ(built.error().kind(), http::HttpError::Kind::InvalidRequest) << method;
+    EXPECT_NE(built.error().text().find("cannot carry a body"), std::string::npos)
+        << built.error().text();
+
+    auto url = url::parse_url(server_->url("/b"));
+    ASSERT_TRUE(url);
+    http::Request raw{method, *url, {}, std::make_shared<const std::string>("x")};
+    auto sent = pool->send(raw);
+    ASSERT_FALSE(sent) << method;
+    EXPECT_NE(sent.error().text().find("cannot carry a body"), std::string::npos)
+        << sent.error().text();
+  }
+  EXPECT_TRUE(server_->requests().empty());
 }
 
 TEST_F(SendTest, UnsendableUrlsAreRefused) {

@@ -1,0 +1,182 @@
+// The reader's side of a transfer: waiting for the body's pieces (or
+// driving its lane), resuming a paused transfer, and letting go of it when
+// done (a worker's transfer is freed on the worker).
+#include <mutex>
+#include <utility>
+
+#include "http/pool_driver.hpp"
+#include "http/response.hpp"
+#include "http/transfer.hpp"
+
+namespace qb::http {
+namespace detail {
+namespace {
+
+// A transfer begun before a fork belongs to the parent's worker, which may
+// have held its mutex or been changing its buffer at the moment of the fork:
+// the child touches nothing of it.
+bool inherited(const Transfer& t) noexcept {
+  if (t.lane != nullptr) return t.lane->generation != rt::fork_generation();
+  return !t.driver->bound.load(std::memory_order_acquire)->in_this_process();
+}
+
+}  // namespace
+
+void release_reader(Transfer* t) noexcept {
+  if (inherited(*t)) return;  // abandoned with the parent's connections
+  if (t->lane != nullptr) {
+    lane_release(t);
+    return;
+  }
+  bool finished;
+  {
+    std::lock_guard lock(t->mutex);
+    t->abandoned = true;
+    finished = t->finished;
+  }
+  // The reader's hold passes to a task, so that the transfer (and its easy
+  // handle, whose connection stays in the pool) is always freed on the
+  // worker. A finished transfer can wait for the worker's next tick; an
+  // unfinished one is taken out of the multi handle now.
+  t->cancel_task.task.run = [](rt::Task* task) {
+    Transfer* t = TransferTask::of(task);
+    t->driver->cancel(t);
+    release(t);
+  };
+  rt::Reactor* reactor = t->driver->bound.load(std::memory_order_acquire);
+  if (finished) {
+    reactor->post_lazy(&t->cancel_task.task);
+  } else {
+    reactor->post(&t->cancel_task.task);
+  }
+}
+
+}  // namespace detail
+
+using detail::Transfer;
+
+Body Body::from_bytes(std::string bytes) {
+  Body b;
+  b.bytes_ = std::move(bytes);
+  return b;
+}
+
+Body::Body(Body&& other) noexcept
+    : transfer_(std::exchange(other.transfer_, nullptr)),
+      bytes_(std::move(other.bytes_)),
+      failure_(std::move(other.failure_)) {
+  other.bytes_.reset();
+  other.failure_.reset();
+}
+
+Body& Body::operator=(Body&& other) noexcept {
+  if (this != &other) {
+    if (transfer_ != nullptr) detail::release_reader(transfer_);
+    transfer_ = std::exchange(other.transfer_, nullptr);
+    bytes_ = std::move(other.bytes_);
+    failure_ = std::move(other.failure_);
+    other.bytes_.reset();
+    other.failure_.reset();
+  }
+  return *this;
+}
+
+Body::~Body() {
+  if (transfer_ != nullptr) detail::release_reader(transfer_);
+}
+
+ClientError Body::give_up(ClientError error) {
+  if (transfer_ != nullptr) detail::release_reader(std::exchange(transfer_, nullptr));
+  bytes_.reset();
+  failure_ = error;
+  return error;
+}
+
+std::expected<std::optional<std::string>, ClientError> Body::next_chunk() {
+  std::string out;
+  auto more = next_chunk_into(out);
+  if (!more) return std::unexpected(std::move(more).error());
+  if (!*more) return std::nullopt;
+  return out;
+}
+
+std::expected<bool, ClientError> Body::next_chunk_into(std::string& into) {
+  if (failure_) return std::unexpected(*failure_);
+  if (transfer_ == nullptr) {
+    into.clear();
+    if (!bytes_ || bytes_->empty()) return false;
+    into.swap(*bytes_);
+    bytes_.reset();
+    return true;
+  }
+  Transfer* t = transfer_;
+  if (detail::inherited(*t)) {
+    return std::unexpected(ClientError::other(
+        ClientError::Kind::Body, t->url, FailureClass::Other,
+        "the response was begun before this process was forked; only the parent process can "
+        "read it"));
+  }
+  std::unique_lock lock(t->mutex);
+  const auto end = detail::wait_for(*t, lock, [t] { return !t->buffered.empty() || t->finished; });
+  if (end != detail::WaitEnd::Ready) {
+    ClientError error = detail::wait_error(*t, end, ClientError::Kind::Body);
+    lock.unlock();
+    into.clear();
+    return std::unexpected(give_up(std::move(error)));
+  }
+  if (!t->buffered.empty()) {
+    into.clear();
+    into.swap(t->buffered);
+    bool resume = t->paused;
+    t->paused = false;
+    lock.unlock();
+    // The time the transfer spent paused for the reader is no stall.
+    if (resume) t->touch();
+    if (resume && t->lane != nullptr) {
+      detail::lane_resume(t);
+    } else if (resume && !t->unpause_queued.exchange(true, std::memory_order_acq_rel)) {
+      t->refs.fetch_add(1, std::memory_order_relaxed);
+      t->unpause_task.task.run = [](rt::Task* task) {
+        Transfer* t = detail::TransferTask::of(task);
+        t->driver->unpause(t);
+        detail::release(t);
+      };
+      t->driver->bound.load(std::memory_order_acquire)->post(&t->unpause_task.task);
+    }
+    return true;
+  }
+  into.clear();
+  if (t->result != CURLE_OK) {
+    return std::unexpected(detail::transfer_error(*t, ClientError::Kind::Body));
+  }
+  return false;
+}
+
+std::expected<std::string, ClientError> Body::read_all(std::size_t max_bytes) {
+  std::string all;
+  for (;;) {
+    auto chunk = next_chunk();
+    if (!chunk) return std::unexpected(std::move(chunk).error());
+    if (!*chunk) return all;
+    if ((*chunk)->size() > max_bytes - all.size()) {
+      // Abandoned here: the rest is neither read nor kept.
+      std::string url = transfer_ != nullptr ? transfer_->url : std::string();
+      return std::unexpected(give_up(ClientError::other(
+          ClientError::Kind::Body, std::move(url), FailureClass::Other,
+          "the body is larger than the limit of " + size_text(max_bytes))));
+    }
+    if (all.empty()) {
+      all = std::move(**chunk);
+    } else {
+      all += **chunk;
+    }
+  }
+}
+
+Headers Body::trailers() const {
+  if (transfer_ == nullptr || detail::inherited(*transfer_)) return {};
+  std::lock_guard lock(transfer_->mutex);
+  return transfer_->finished ? transfer_->trailers : Headers{};
+}
+
+}  // namespace qb::http

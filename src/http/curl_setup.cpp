@@ -1,0 +1,127 @@
+// libcurl configuration of pools and transfers.
+#include "http/curl_setup.hpp"
+
+#include <openssl/crypto.h>
+
+#include "http/pool_core.hpp"
+#include "http/transfer.hpp"
+#include "platform/runtime/once_cell.hpp"
+
+namespace qb::http::detail {
+namespace {
+
+// Connections one pool opens to one host at most; calls beyond them queue
+// for the first connection that comes free.
+constexpr long kMaxHostConnections = 32;
+
+struct CurlGlobal {};
+
+}  // namespace
+
+// curl_global_init is not thread-safe; it runs once per process. The
+// runtime's workers outlive main(), so OpenSSL must not tear its state down
+// at exit under a worker that is still closing a TLS connection.
+bool ensure_curl_global() {
+  static OnceCell<CurlGlobal> cell;
+  auto done = cell.get_or_try_init([]() -> std::expected<CurlGlobal, CURLcode> {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (rc != CURLE_OK) return std::unexpected(rc);
+    return CurlGlobal{};
+  });
+  return done.has_value();
+}
+
+CURLM* new_multi() {
+  CURLM* multi = curl_multi_init();
+  if (multi != nullptr) {
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
+  }
+  return multi;
+}
+
+bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
+  CURL* e = t->easy;
+  bool ok = true;
+  auto set = [&](CURLoption opt, auto value) {
+    ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK;
+  };
+  set(CURLOPT_PRIVATE, static_cast<void*>(t));
+  set(CURLOPT_URL, t->url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  // Only TLS can turn out to be HTTP/2: there a transfer waits for the first
+  // connection to learn whether it multiplexes, rather than open a second.
+  // Plain HTTP/1.1 never multiplexes, so a call finding every connection
+  // busy opens another at once instead of queueing behind a slow one.
+  set(CURLOPT_PIPEWAIT, r.url.scheme() == "https" ? 1L : 0L);
+  set(CURLOPT_BUFFERSIZE, static_cast<long>(kBufferStart));
+  set(CURLOPT_ERRORBUFFER, t->errbuf);
+  set(CURLOPT_HEADERFUNCTION, &on_header);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(t));
+  set(CURLOPT_WRITEFUNCTION, &on_body);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(t));
+  set(CURLOPT_PREREQFUNCTION, &on_connected);
+  set(CURLOPT_PREREQDATA, static_cast<void*>(t));
+  set(CURLOPT_NOPROGRESS, 0L);
+  set(CURLOPT_XFERINFOFUNCTION, &on_progress);
+  set(CURLOPT_XFERINFODATA, static_cast<void*>(t));
+  if (!pool.ca_file.empty()) set(CURLOPT_CAINFO, pool.ca_file.c_str());
+  if (!pool.ca_dir.empty()) set(CURLOPT_CAPATH, pool.ca_dir.c_str());
+  if (pool.settings.timeout) {
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(pool.settings.timeout->count()));
+  }
+  if (pool.settings.connect_timeout) {
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(pool.settings.connect_timeout->count()));
+  }
+
+  if (r.method == "GET") {
+    set(CURLOPT_HTTPGET, 1L);
+  } else if (r.method == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else if (r.method != "POST") {
+    set(CURLOPT_CUSTOMREQUEST, r.method.c_str());
+  }
+  // Methods that carry a body say so even when it is empty (Content-Length: 0).
+  bool body_method = r.method == "POST" || r.method == "PUT" || r.method == "PATCH";
+  if (r.body || body_method) {
+    t->request_body = r.body;
+    static const std::string kEmpty;
+    const std::string& bytes = r.body ? *r.body : kEmpty;
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+    set(CURLOPT_POSTFIELDS, bytes.data());
+  }
+
+  bool has_content_type = false;
+  for (const Header& h : r.headers) {
+    has_content_type = has_content_type || curl_strequal(h.name.c_str(), "Content-Type");
+    // "Name;" is libcurl's form for a header with an empty value.
+    std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+    curl_slist* next = curl_slist_append(t->header_list, line.c_str());
+    if (next == nullptr) return false;
+    t->header_list = next;
+  }
+  // Never wait for 100-continue, and never invent a form content type.
+  const char* suppressed[] = {"Expect:", has_content_type ? nullptr : "Content-Type:"};
+  for (const char* line : suppressed) {
+    if (line == nullptr) continue;
+    curl_slist* next = curl_slist_append(t->header_list, line);
+    if (next == nullptr) return false;
+    t->header_list = next;
+  }
+  set(CURLOPT_HTTPHEADER, t->header_list);
+  return ok;
+}
+
+std::string version_text(long v) {
+  switch (v) {
+    case CURL_HTTP_VERSION_1_0: return "HTTP/1.0";
+    case CURL_HTTP_VERSION_2_0: return "HTTP/2";
+    case CURL_HTTP_VERSION_3: return "HTTP/3";
+    default: return "HTTP/1.1";
+  }
+}
+
+}  // namespace qb::http::detail

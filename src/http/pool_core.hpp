@@ -1,0 +1,34 @@
+// A pool and its connections: what the copies of one PooledClient share,
+// and the driver (the multi handle and its connections) of the current
+// process. Internal to the transport.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "http/lane.hpp"
+#include "http/pool_driver.hpp"
+#include "http/pooled_client.hpp"
+
+namespace qb::http::detail {
+
+// What the copies of one PooledClient share: the settings, and the driver
+// and lanes of the current process, replaced (not destroyed) in a forked
+// child so that all copies there share the child's new connections.
+struct PoolCore {
+  PoolSettings settings;
+  std::string ca_file;
+  std::string ca_dir;
+  std::atomic<PoolDriver*> driver;
+  std::atomic<LaneSet*> lanes;
+
+  PoolCore(PoolSettings s, CURLM* multi);
+  ~PoolCore();
+
+  // This process's driver; null when libcurl cannot make a multi handle.
+  PoolDriver* driver_here() noexcept;
+  // This process's lanes.
+  LaneSet* lanes_here();
+};
+
+}  // namespace qb::http::detail

@@ -1,0 +1,147 @@
+// A transfer's callbacks on the worker: the head, the trailers and the body
+// bytes kept for the reader, with back-pressure.
+#include "http/transfer.hpp"
+
+#include "http/pool_core.hpp"
+#include "http/pool_driver.hpp"
+#include "platform/text/duration.hpp"
+
+namespace qb::http::detail {
+namespace {
+
+// The reader is ahead of the network as long as less than this waits; beyond
+// it the worker pauses the transfer until the reader has taken the bytes.
+constexpr std::size_t kHighWater = 4 << 20;
+
+std::int64_t steady_now_ns() noexcept {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void Transfer::touch() noexcept { last_activity.store(steady_now_ns(), std::memory_order_relaxed); }
+
+Transfer::~Transfer() {
+  if (easy != nullptr) curl_easy_cleanup(easy);
+  if (header_list != nullptr) curl_slist_free_all(header_list);
+}
+
+void release(Transfer* t) noexcept {
+  if (t->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete t;
+}
+
+// Header lines arrive one at a time; a blank line ends a block. Informational
+// blocks (1xx other than 101) are dropped; the first final block is the head;
+// lines after it are trailers.
+std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t consumed = size * n;
+  t->touch();
+  std::string_view line(data, consumed);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  const bool head_done = t->head_seen;
+  if (line.starts_with("HTTP/") && !head_done) {
+    t->pending_headers.clear();
+    return consumed;
+  }
+  if (line.empty()) {
+    if (head_done) return consumed;
+    long code = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+    if (code >= 100 && code < 200 && code != 101) {
+      t->pending_headers.clear();
+      return consumed;
+    }
+    long version = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_HTTP_VERSION, &version);
+    {
+      std::lock_guard lock(t->mutex);
+      t->status = static_cast<std::uint16_t>(code);
+      t->http_version = version;
+      t->headers = std::move(t->pending_headers);
+      t->head_ready = true;
+    }
+    t->head_seen = true;
+    if (t->driver != nullptr) t->driver->wake(t);
+    return consumed;
+  }
+  auto colon = line.find(':');
+  if (colon == std::string_view::npos) return consumed;
+  std::string_view name = line.substr(0, colon);
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  Header h{std::string(name), std::string(value), false};
+  if (head_done) {
+    std::lock_guard lock(t->mutex);
+    t->trailers.push_back(std::move(h));
+  } else {
+    t->pending_headers.push_back(std::move(h));
+  }
+  return consumed;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::size_t bytes = size * n;
+  {
+    std::lock_guard lock(t->mutex);
+    if (t->abandoned) return bytes == 0 ? 1 : 0;  // a short count aborts the transfer
+    if (t->buffered.size() >= kHighWater) {
+      t->paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    // A large body starts its buffer at a useful size instead of doubling.
+    if (t->buffered.empty() && bytes >= (16 << 10)) t->buffered.reserve(kBufferStart);
+    t->buffered.append(data, bytes);
+  }
+  if (t->driver != nullptr) t->driver->wake(t);
+  return bytes;
+}
+
+int on_connected(void* user, char*, char*, int, int) {
+  static_cast<Transfer*>(user)->connected.store(true, std::memory_order_relaxed);
+  return CURL_PREREQFUNC_OK;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+  auto* t = static_cast<Transfer*>(user);
+  if (down != t->seen_down || up != t->seen_up) {
+    t->seen_down = down;
+    t->seen_up = up;
+    t->touch();
+  }
+  return 0;
+}
+
+ClientError transfer_error(const Transfer& t, ClientError::Kind kind) {
+  // libcurl ends a transfer whose connection closed in the middle of the
+  // head without an error: the message ended before it was complete.
+  if (t.result == CURLE_OK) {
+    return ClientError::other(kind, t.url, FailureClass::UnexpectedEof,
+                              "the connection closed before the response head was complete");
+  }
+  return ClientError::transfer(kind, t.url, static_cast<int>(t.result),
+                               static_cast<int>(t.os_errno),
+                               t.failure_connected, t.failure_detail);
+}
+
+
+ClientError wait_error(const Transfer& t, WaitEnd end, ClientError::Kind kind) {
+  if (end == WaitEnd::Interrupted) {
+    return ClientError::other(kind, t.url, FailureClass::Other, "interrupted by a signal");
+  }
+  return ClientError::transfer(
+      kind, t.url, CURLE_OPERATION_TIMEDOUT, 0, t.connected.load(std::memory_order_relaxed),
+      "no data moved for " + text::duration_text(t.pool->settings.stall_limit));
+}
+
+std::chrono::steady_clock::time_point stall_deadline(const Transfer& t) noexcept {
+  return std::chrono::steady_clock::time_point(
+             std::chrono::nanoseconds(t.last_activity.load(std::memory_order_relaxed))) +
+         t.pool->settings.stall_limit;
+}
+
+}  // namespace qb::http::detail

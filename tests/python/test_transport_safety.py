@@ -1,0 +1,126 @@
+"""What a careless base URL or a silent server does to a call of each of the
+three modules: credentials in the URL are never sent nor shown, and a call
+blocked on a server answers Ctrl-C."""
+import json
+import textwrap
+
+import pytest
+
+import quillbrook_sdk.quillbrook_client_py as umbrella
+from conftest import run_python
+from scripted_peer import ScriptedServer, ensure_reply
+
+uc = umbrella.uc_client_py
+fs = umbrella.file_service_client_py
+cp = umbrella.quillbrook_control_plane_client_py
+
+# One blocking call per module, given a base URL and a token.
+CALLS = {
+    "uc": lambda url, token: uc.UnityCatalogClient(url, token).catalog("c").get(),
+    "fs": lambda url, token: fs.FileServiceClient(url, token).delete_file("f"),
+    "cp": lambda url, token: cp.QuillbrookClient(url, token),
+}
+ERRORS = (uc.UnityCatalogError, fs.FileServiceError, cp.ControlPlaneError)
+
+
+@pytest.fixture(scope="module")
+def server():
+    s = ScriptedServer()
+    yield s
+    s.close()
+
+
+def with_userinfo(url):
+    return url.replace("http://", "http://user:s3cret@")
+
+
+@pytest.mark.parametrize("module", sorted(CALLS))
+def test_url_userinfo_is_never_sent(server, module):
+    server.clear()
+    server.set_default(ensure_reply())
+    for token in (None, "tok"):
+        try:
+            CALLS[module](with_userinfo(server.url("/")), token)
+        except ERRORS:
+            pass  # the canned reply need not fit; the request is what counts
+    sent = server.recorded()
+    assert [h.get("authorization") for _, _, _, h in sent] == [None, "Bearer tok"]
+    for _, path, _, headers in sent:
+        assert "s3cret" not in path
+        assert not any("s3cret" in v or "dXNlcjpzM2NyZXQ" in v for v in headers.values())
+
+
+def texts_of(exc):
+    """Every text a user or a log may see of an exception and its chain."""
+    out = []
+    while exc is not None:
+        out += [str(exc), repr(exc), *map(str, exc.args)]
+        exc = exc.__cause__ or exc.__context__
+    return out
+
+
+@pytest.mark.parametrize("module", sorted(CALLS))
+def test_url_userinfo_is_never_shown(server, module):
+    # Not HTTP at all: a failure that is not retried and names the URL.
+    server.clear()
+    server.set_default({"fault": "raw", "body": "garbage\r\n\r\n"})
+    base = with_userinfo(server.url("/api/"))
+    with pytest.raises(ERRORS) as caught:
+        CALLS[module](base, None)
+    texts = texts_of(caught.value)
+    assert any(server.url("/api/") in t for t in texts), texts
+    assert not any("s3cret" in t or "user:" in t for t in texts), texts
+
+
+def test_client_reprs_hold_no_userinfo(server):
+    server.clear()
+    server.set_default(ensure_reply())
+    base = with_userinfo(server.url("/"))
+    clients = [uc.UnityCatalogClient(base, "t"), uc.TemporaryCredentialClient(base),
+               fs.FileServiceClient(base), fs.FilesServiceClient(base),
+               cp.QuillbrookClient(base)]
+    for client in clients:
+        assert "s3cret" not in repr(client) and "s3cret" not in str(client)
+
+
+def test_a_blocked_call_answers_sigint_and_the_process_goes_on(server):
+    server.clear()
+    code = textwrap.dedent(f"""
+        import json, os, signal, threading, time
+        import quillbrook_sdk.quillbrook_client_py as umbrella
+        uc = umbrella.uc_client_py
+        fs = umbrella.file_service_client_py
+        cp = umbrella.quillbrook_control_plane_client_py
+        base = {server.url("/")!r}
+        calls = {{
+            "uc head": lambda: uc.UnityCatalogClient(base).catalog("c").get(),
+            "uc body": lambda: uc.UnityCatalogClient(base).catalog("body").get(),
+            "fs head": lambda: fs.FileServiceClient(base).delete_file("f"),
+            "cp head": lambda: cp.QuillbrookClient(base),
+        }}
+        out = {{}}
+        for name, call in calls.items():
+            threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
+            start = time.monotonic()
+            try:
+                call()
+                out[name] = "returned"
+            except KeyboardInterrupt:
+                out[name] = round(time.monotonic() - start, 2)
+            except Exception as e:
+                out[name] = repr(e)
+        # Nothing was left behind: the next call of this process works.
+        out["after"] = uc.UnityCatalogClient(base).catalog("c").get().name
+        print(json.dumps(out))
+    """)
+    # Silent for the heads; the body of "body" has a head, then trickles.
+    # (Short enough that the server's handlers end soon after the test.)
+    server.script([{"status": 200, "delay": 3}, {"status": 200, "body": "{}" * 10, "interval": 3},
+                   {"status": 200, "delay": 3}, {"status": 200, "delay": 3}])
+    server.set_default({"status": 200, "headers": [["content-type", "application/json"]],
+                        "body": json.dumps({"name": "c"})})
+    proc = run_python(code)
+    assert proc.returncode == 0, proc.stderr
+    waited = json.loads(proc.stdout)
+    assert waited.pop("after") == "c"
+    assert all(isinstance(t, float) and 0.25 < t < 1.3 for t in waited.values()), waited
