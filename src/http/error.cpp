@@ -133,10 +133,12 @@ ClientError ClientError::transfer(Kind kind, std::string url, int curl_code, int
   return e;
 }
 
-ClientError ClientError::status(std::string url, std::uint16_t status) {
+ClientError ClientError::status(std::string url, std::uint16_t status,
+                                std::optional<std::string> body) {
   ClientError e;
   e.kind_ = Kind::Status;
   e.status_ = status;
+  e.body_ = std::move(body);
   e.url_ = std::move(url);
   return e;
 }
@@ -175,6 +177,7 @@ std::string ClientError::debug_text() const {
   std::string t = "ClientError { kind: ";
   t += kKinds[static_cast<int>(kind_)];
   if (status_) t += ", status: " + std::to_string(*status_);
+  if (body_) t += ", body: " + text::debug_string(*body_);
   if (kind_ == Kind::Request || kind_ == Kind::Body) {
     t += ", class: ";
     t += failure_class_name(class_);

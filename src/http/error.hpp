@@ -72,13 +72,18 @@ class ClientError final : public Error {
   static ClientError invalid_header_value(std::string_view name);
   static ClientError transfer(Kind kind, std::string url, int curl_code, int os_errno,
                               bool connected, std::string detail);
-  static ClientError status(std::string url, std::uint16_t status);
+  // `body`: the reply's body as text, when it was read (it is not part of
+  // the error's text).
+  static ClientError status(std::string url, std::uint16_t status,
+                            std::optional<std::string> body = std::nullopt);
   static ClientError other(Kind kind, std::string url, FailureClass c, std::string detail);
 
   Kind kind() const noexcept { return kind_; }
   FailureClass failure_class() const noexcept { return class_; }
   // The status of a status error.
   std::optional<std::uint16_t> status() const noexcept { return status_; }
+  // The reply body of a status error, when it was read.
+  const std::optional<std::string>& body() const noexcept { return body_; }
   // A header-value failure of the builder.
   bool is_invalid_header() const noexcept { return invalid_header_; }
   int curl_code() const noexcept { return curl_code_; }
@@ -97,6 +102,7 @@ class ClientError final : public Error {
   int curl_code_ = 0;
   int os_errno_ = 0;
   std::optional<std::uint16_t> status_;
+  std::optional<std::string> body_;
   std::string url_;
   std::string detail_;
   ErrorBox cause_;

@@ -1,6 +1,8 @@
 // The default clock and random source.
 #include "http/hooks.hpp"
 
+#include "platform/runtime/interrupt.hpp"
+
 #include <random>
 #include <thread>
 
@@ -12,8 +14,9 @@ class SteadyClock final : public Clock {
   std::chrono::nanoseconds now() const override {
     return std::chrono::steady_clock::now().time_since_epoch();
   }
+  // A pause answers signals like every other wait of a call.
   void sleep_for(std::chrono::nanoseconds pause) const override {
-    std::this_thread::sleep_for(pause);
+    rt::interruptible_sleep(pause);
   }
 };
 

@@ -74,6 +74,13 @@ std::optional<std::uint16_t> RetryError::status() const noexcept {
   return std::nullopt;
 }
 
+const std::optional<std::string>& RetryError::reply_body() const noexcept {
+  static const std::optional<std::string> kNone;
+  if (auto* c = get_if<Client>()) return c->body;
+  if (auto* r = get_if<RetriesExhausted>()) return r->source.body();
+  return kNone;
+}
+
 std::string RetryError::text() const {
   struct Visit {
     std::string operator()(const BareRedirect&) const {

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "http/transfer.hpp"
+#include "platform/runtime/interrupt.hpp"
 #include "platform/runtime/module_runtime.hpp"
 #include "platform/runtime/once_cell.hpp"
 #include "platform/text/debug_escape.hpp"
+#include "platform/text/duration.hpp"
 
 namespace qb::http {
 namespace detail {
@@ -51,6 +53,12 @@ bool ensure_curl_global() {
     return CurlGlobal{};
   });
   return done.has_value();
+}
+
+std::int64_t steady_now_ns() noexcept {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string env_or_empty(const char* name) {
@@ -179,6 +187,8 @@ rt::Reactor& PoolDriver::bind() noexcept {
   return *r;
 }
 
+void Transfer::touch() noexcept { last_activity.store(steady_now_ns(), std::memory_order_relaxed); }
+
 Transfer::~Transfer() {
   if (easy != nullptr) curl_easy_cleanup(easy);
   if (header_list != nullptr) curl_slist_free_all(header_list);
@@ -305,7 +315,7 @@ void PoolDriver::finish(Transfer* t, CURLcode rc) {
     t->finished = true;
     t->result = rc;
     t->os_errno = os_errno;
-    t->failure_connected = t->connected;
+    t->failure_connected = t->connected.load(std::memory_order_relaxed);
     if (rc != CURLE_OK) {
       t->failure_detail = t->errbuf[0] != '\0' ? t->errbuf : curl_easy_strerror(rc);
     }
@@ -337,6 +347,7 @@ namespace {
 size_t on_header(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t consumed = size * n;
+  t->touch();
   std::string_view line(data, consumed);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   const bool head_done = t->head_seen;
@@ -400,8 +411,20 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
 }
 
 int on_connected(void* user, char*, char*, int, int) {
-  static_cast<Transfer*>(user)->connected = true;
+  static_cast<Transfer*>(user)->connected.store(true, std::memory_order_relaxed);
   return CURL_PREREQFUNC_OK;
+}
+
+// Called by libcurl as the transfer moves (and about once a second while it
+// does not): bytes moved either way count as activity.
+int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+  auto* t = static_cast<Transfer*>(user);
+  if (down != t->seen_down || up != t->seen_up) {
+    t->seen_down = down;
+    t->seen_up = up;
+    t->touch();
+  }
+  return 0;
 }
 
 std::string version_text(long v) {
@@ -436,6 +459,9 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
   set(CURLOPT_WRITEDATA, static_cast<void*>(t));
   set(CURLOPT_PREREQFUNCTION, &on_connected);
   set(CURLOPT_PREREQDATA, static_cast<void*>(t));
+  set(CURLOPT_NOPROGRESS, 0L);
+  set(CURLOPT_XFERINFOFUNCTION, &on_progress);
+  set(CURLOPT_XFERINFODATA, static_cast<void*>(t));
   if (!pool.ca_file.empty()) set(CURLOPT_CAINFO, pool.ca_file.c_str());
   if (!pool.ca_dir.empty()) set(CURLOPT_CAPATH, pool.ca_dir.c_str());
   if (pool.settings.timeout) {
@@ -484,6 +510,12 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
 }
 
 ClientError transfer_error(const Transfer& t, ClientError::Kind kind) {
+  // libcurl ends a transfer whose connection closed in the middle of the
+  // head without an error: the message ended before it was complete.
+  if (t.result == CURLE_OK) {
+    return ClientError::other(kind, t.url, FailureClass::UnexpectedEof,
+                              "the connection closed before the response head was complete");
+  }
   return ClientError::transfer(kind, t.url, static_cast<int>(t.result),
                                static_cast<int>(t.os_errno),
                                t.failure_connected, t.failure_detail);
@@ -491,14 +523,20 @@ ClientError transfer_error(const Transfer& t, ClientError::Kind kind) {
 
 }  // namespace
 
+// How a reader's wait ended.
+enum class WaitEnd : std::uint8_t { Ready, Stalled, Interrupted };
+
 // Waits until `ready` holds (checked under the transfer's mutex, held on
-// entry and on return). A local exchange answers within tens of
-// microseconds, so the reader first watches the worker's progress counter
-// for a short while: being woken from a sleep costs a trip through the
-// scheduler, which on a busy machine is the larger part of a small request.
+// entry and on return), until no bytes have moved for the pool's stall
+// limit, or until the calling thread's interrupter reports a raised signal
+// handler (polled every kInterruptPollPeriod, without the mutex). A local
+// exchange answers within tens of microseconds, so the reader first watches
+// the worker's progress counter for a short while: being woken from a sleep
+// costs a trip through the scheduler, which on a busy machine is the larger
+// part of a small request.
 template <class Pred>
-void wait_for(Transfer& t, std::unique_lock<std::mutex>& lock, Pred ready) {
-  if (ready()) return;
+WaitEnd wait_for(Transfer& t, std::unique_lock<std::mutex>& lock, Pred ready) {
+  if (ready()) return WaitEnd::Ready;
   std::uint32_t seen = t.progress.load(std::memory_order_acquire);
   lock.unlock();
   auto give_up = std::chrono::steady_clock::now() + kSpinBeforeSleep;
@@ -507,9 +545,44 @@ void wait_for(Transfer& t, std::unique_lock<std::mutex>& lock, Pred ready) {
     cpu_relax();
   }
   lock.lock();
+  using std::chrono::steady_clock;
+  const auto stall_limit = t.pool->settings.stall_limit;
+  rt::Interrupter* interrupter = rt::current_interrupter();
+  WaitEnd end = WaitEnd::Ready;
   t.reader_waiting = true;
-  t.changed.wait(lock, ready);
+  while (!ready()) {
+    const auto stall_at = steady_clock::time_point(std::chrono::nanoseconds(
+                              t.last_activity.load(std::memory_order_relaxed))) +
+                          stall_limit;
+    const auto now = steady_clock::now();
+    if (now >= stall_at) {
+      end = WaitEnd::Stalled;
+      break;
+    }
+    const auto until = interrupter ? std::min(stall_at, now + rt::kInterruptPollPeriod) : stall_at;
+    if (t.changed.wait_until(lock, until, ready)) break;
+    if (interrupter != nullptr) {
+      lock.unlock();
+      const bool raised = rt::poll_interrupt();
+      lock.lock();
+      if (raised) {
+        end = WaitEnd::Interrupted;
+        break;
+      }
+    }
+  }
   t.reader_waiting = false;
+  return end;
+}
+
+// The failure of a wait that did not end ready.
+ClientError wait_error(const Transfer& t, WaitEnd end, ClientError::Kind kind) {
+  if (end == WaitEnd::Interrupted) {
+    return ClientError::other(kind, t.url, FailureClass::Other, "interrupted by a signal");
+  }
+  return ClientError::transfer(
+      kind, t.url, CURLE_OPERATION_TIMEDOUT, 0, t.connected.load(std::memory_order_relaxed),
+      "no data moved for " + text::duration_text(t.pool->settings.stall_limit));
 }
 
 // A transfer begun before a fork belongs to the parent's worker, which may
@@ -563,6 +636,12 @@ std::expected<PooledClient, ClientError> PooledClient::create(PoolSettings setti
 }
 
 std::expected<Response, ClientError> PooledClient::send(const Request& request) const {
+  // A call whose signal handler raised sends nothing more.
+  if (rt::interrupt_raised()) {
+    return std::unexpected(ClientError::other(ClientError::Kind::Request,
+                                              std::string(request.url.href()),
+                                              FailureClass::Other, "interrupted by a signal"));
+  }
   auto* t = new Transfer();
   t->pool = core_;
   t->url = std::string(request.url.href());
@@ -597,12 +676,15 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
     if (!driver->attached()) driver->attach(driver->bound.load(std::memory_order_acquire));
     driver->add(t);
   };
+  t->touch();
   reactor.post(&t->submit_task.task);
 
   std::unique_lock lock(t->mutex);
-  detail::wait_for(*t, lock, [t] { return t->head_ready || t->finished; });
+  const auto end = detail::wait_for(*t, lock, [t] { return t->head_ready || t->finished; });
   if (!t->head_ready) {
-    ClientError error = detail::transfer_error(*t, ClientError::Kind::Request);
+    ClientError error = end == detail::WaitEnd::Ready
+                            ? detail::transfer_error(*t, ClientError::Kind::Request)
+                            : detail::wait_error(*t, end, ClientError::Kind::Request);
     lock.unlock();
     detail::release_reader(t);
     return std::unexpected(std::move(error));
@@ -636,8 +718,11 @@ Body Body::from_bytes(std::string bytes) {
 }
 
 Body::Body(Body&& other) noexcept
-    : transfer_(std::exchange(other.transfer_, nullptr)), bytes_(std::move(other.bytes_)) {
+    : transfer_(std::exchange(other.transfer_, nullptr)),
+      bytes_(std::move(other.bytes_)),
+      failure_(std::move(other.failure_)) {
   other.bytes_.reset();
+  other.failure_.reset();
 }
 
 Body& Body::operator=(Body&& other) noexcept {
@@ -645,7 +730,9 @@ Body& Body::operator=(Body&& other) noexcept {
     if (transfer_ != nullptr) detail::release_reader(transfer_);
     transfer_ = std::exchange(other.transfer_, nullptr);
     bytes_ = std::move(other.bytes_);
+    failure_ = std::move(other.failure_);
     other.bytes_.reset();
+    other.failure_.reset();
   }
   return *this;
 }
@@ -654,7 +741,15 @@ Body::~Body() {
   if (transfer_ != nullptr) detail::release_reader(transfer_);
 }
 
+ClientError Body::give_up(ClientError error) {
+  if (transfer_ != nullptr) detail::release_reader(std::exchange(transfer_, nullptr));
+  bytes_.reset();
+  failure_ = error;
+  return error;
+}
+
 std::expected<std::optional<std::string>, ClientError> Body::next_chunk() {
+  if (failure_) return std::unexpected(*failure_);
   if (transfer_ == nullptr) {
     if (!bytes_ || bytes_->empty()) return std::nullopt;
     std::string out = std::move(*bytes_);
@@ -669,7 +764,12 @@ std::expected<std::optional<std::string>, ClientError> Body::next_chunk() {
         "read it"));
   }
   std::unique_lock lock(t->mutex);
-  detail::wait_for(*t, lock, [t] { return !t->buffered.empty() || t->finished; });
+  const auto end = detail::wait_for(*t, lock, [t] { return !t->buffered.empty() || t->finished; });
+  if (end != detail::WaitEnd::Ready) {
+    ClientError error = detail::wait_error(*t, end, ClientError::Kind::Body);
+    lock.unlock();
+    return std::unexpected(give_up(std::move(error)));
+  }
   if (!t->buffered.empty()) {
     std::string out;
     out.swap(t->buffered);
@@ -677,6 +777,8 @@ std::expected<std::optional<std::string>, ClientError> Body::next_chunk() {
     t->paused = false;
     lock.unlock();
     if (resume && !t->unpause_queued.exchange(true, std::memory_order_acq_rel)) {
+      // The time the transfer spent paused for the reader is no stall.
+      t->touch();
       t->refs.fetch_add(1, std::memory_order_relaxed);
       t->unpause_task.task.run = [](rt::Task* task) {
         Transfer* t = detail::TransferTask::of(task);
@@ -693,12 +795,19 @@ std::expected<std::optional<std::string>, ClientError> Body::next_chunk() {
   return std::nullopt;
 }
 
-std::expected<std::string, ClientError> Body::read_all() {
+std::expected<std::string, ClientError> Body::read_all(std::size_t max_bytes) {
   std::string all;
   for (;;) {
     auto chunk = next_chunk();
     if (!chunk) return std::unexpected(std::move(chunk).error());
     if (!*chunk) return all;
+    if ((*chunk)->size() > max_bytes - all.size()) {
+      // Abandoned here: the rest is neither read nor kept.
+      std::string url = transfer_ != nullptr ? transfer_->url : std::string();
+      return std::unexpected(give_up(ClientError::other(
+          ClientError::Kind::Body, std::move(url), FailureClass::Other,
+          "the body is larger than the limit of " + size_text(max_bytes))));
+    }
     if (all.empty()) {
       all = std::move(**chunk);
     } else {

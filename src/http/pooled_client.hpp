@@ -9,7 +9,9 @@
 // response begun before the fork can be read only in the parent.
 //
 // `send` builds the transfer on the calling thread, hands it to the worker
-// and blocks until the response head (or the failure) arrives. Redirects are
+// and blocks until the response head (or the failure) arrives. Every wait of
+// the reader ends at the stall limit, and answers the calling thread's
+// interrupter (platform/runtime/interrupt.hpp). Redirects are
 // not followed, `Expect: 100-continue` is never sent, and the certificates of
 // SSL_CERT_FILE and SSL_CERT_DIR are trusted when those are set.
 #pragma once
@@ -30,12 +32,18 @@ namespace detail {
 struct PoolCore;
 }
 
-// Settings of a pool. The modules use the defaults (no time limits); tests
-// set limits to provoke timeouts.
+// Settings of a pool. The modules use the defaults: no limit on a whole
+// transfer (a large download takes as long as it takes) but a stall limit;
+// tests set short limits to provoke both.
 struct PoolSettings {
   // Limit on a whole transfer, body included.
   std::optional<std::chrono::milliseconds> timeout;
   std::optional<std::chrono::milliseconds> connect_timeout;
+  // An attempt that moves no bytes for this long (connecting included) ends
+  // as a timeout: before a connection stands, a connect failure. A transfer
+  // that keeps moving bytes is never cut; a body the reader has stopped
+  // reading (paused by back-pressure) is not stalled.
+  std::chrono::milliseconds stall_limit = std::chrono::seconds(30);
 };
 
 class PooledClient {

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/text/debug_escape.hpp"
+#include "platform/url/userinfo.hpp"
 
 namespace qb::http {
 namespace {
@@ -26,21 +27,24 @@ bool is_token(std::string_view s) noexcept {
   });
 }
 
+// The URL as it is sent: an absolute http(s) URL with a host, without the
+// user name and password it may carry (they are never sent, nor shown).
 std::expected<url::Url, ClientError> check_url(std::expected<url::Url, url::UrlError> parsed,
                                                std::string_view input) {
   if (!parsed) {
     return std::unexpected(ClientError::builder(
-        "invalid URL " + text::debug_string(input),
+        "invalid URL " + text::debug_string(url::without_userinfo(input)),
         make_message_error(std::string(parsed.error().text()))));
   }
-  if (parsed->scheme() != "http" && parsed->scheme() != "https") {
+  url::Url checked = url::without_userinfo(std::move(*parsed));
+  if (checked.scheme() != "http" && checked.scheme() != "https") {
     return std::unexpected(
-        ClientError::builder("URL scheme is not http or https: " + std::string(parsed->href())));
+        ClientError::builder("URL scheme is not http or https: " + std::string(checked.href())));
   }
-  if (parsed->host().empty()) {
-    return std::unexpected(ClientError::builder("URL has no host: " + std::string(parsed->href())));
+  if (checked.host().empty()) {
+    return std::unexpected(ClientError::builder("URL has no host: " + std::string(checked.href())));
   }
-  return std::move(*parsed);
+  return checked;
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ struct Request {
 class RequestBuilder {
  public:
   // Starts a request; an invalid method or a URL that is not an absolute
-  // http(s) URL with a host leaves the builder in the error state.
+  // http(s) URL with a host leaves the builder in the error state. The URL's
+  // user name and password are dropped: they are never sent.
   RequestBuilder(std::string_view method, std::string_view url);
   RequestBuilder(std::string_view method, url::Url url);
   explicit RequestBuilder(ClientError error) : error_(std::move(error)) {}

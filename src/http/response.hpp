@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -32,17 +33,41 @@ class Body {
   Body& operator=(Body&& other) noexcept;
   ~Body();
 
-  // The next piece of the body (never empty), or nothing at its end.
+  // The next piece of the body (never empty), or nothing at its end. A body
+  // that stalls (see PoolSettings) or whose reader is interrupted fails, and
+  // keeps failing.
   std::expected<std::optional<std::string>, ClientError> next_chunk();
-  // The rest of the body, read to its end.
-  std::expected<std::string, ClientError> read_all();
+  // The rest of the body, read to its end. A body longer than `max_bytes`
+  // fails once the limit is passed (the transfer is abandoned, so memory
+  // stays bounded by the limit).
+  std::expected<std::string, ClientError> read_all(
+      std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
   // Trailer fields, once the body has been read to its end.
   Headers trailers() const;
 
  private:
+  // Ends the read with `error` (abandoning the transfer); later reads fail
+  // with it too.
+  ClientError give_up(ClientError error);
+
   detail::Transfer* transfer_ = nullptr;
   std::optional<std::string> bytes_;
+  std::optional<ClientError> failure_;
 };
+
+// The one limit on a reply body that is read whole to be decoded (a JSON
+// reply of the control plane or of Unity Catalog, an error reply): far
+// larger than any real page, small enough that a reply that never ends
+// fails before it exhausts memory. File downloads are streamed, not capped.
+inline constexpr std::size_t kReplyBodyLimit = std::size_t{256} << 20;
+
+// A byte count as the limit's texts show it: "256 MiB", or "1000 bytes"
+// when it is not a whole number of MiB.
+inline std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (bytes != 0 && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
 
 struct Response {
   std::uint16_t status = 0;

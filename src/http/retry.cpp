@@ -2,6 +2,7 @@
 #include "http/retry.hpp"
 
 #include "http/log.hpp"
+#include "platform/runtime/interrupt.hpp"
 #include "platform/text/duration.hpp"
 #include "platform/text/float_text.hpp"
 #include "platform/text/utf8.hpp"
@@ -19,6 +20,14 @@ void emit_retry_event(std::string_view what, std::chrono::nanoseconds pause,
                         " seconds, retry " + std::to_string(retries) + " of " +
                         std::to_string(max_retries) + ": " + error.text();
   receiver->receive(log::Event{log::Level::Info, kRetryLogTarget, message});
+}
+
+// An error reply's body as text: invalid UTF-8 replaced, empty as none.
+std::expected<std::optional<std::string>, ClientError> error_body(Body& body) {
+  auto bytes = body.read_all(kReplyBodyLimit);
+  if (!bytes) return std::unexpected(std::move(bytes).error());
+  if (bytes->empty()) return std::nullopt;
+  return text::decode_utf8_lossy(*bytes);
 }
 
 }  // namespace
@@ -63,22 +72,27 @@ std::expected<Response, RetryError> RetryableRequest::send() && {
       if (status < 200 || status > 599) {
         return std::unexpected(RetryError(RetryError::Client{status, std::nullopt}));
       }
-      ClientError status_error = ClientError::status(response.url, status);
       bool give_up = retries == max_retries_ || elapsed() > retry_timeout_ || status < 500;
       if (give_up) {
-        if (status >= 500) return std::unexpected(exhausted(retries, std::move(status_error)));
-        auto body = response.body.read_all();
+        auto body = error_body(response.body);
+        if (status >= 500) {
+          // The last reply stays reachable (a service may explain itself in
+          // it); a body that cannot be read leaves only the status.
+          return std::unexpected(exhausted(
+              retries, ClientError::status(response.url, status,
+                                           body ? std::move(*body) : std::nullopt)));
+        }
         if (!body) return std::unexpected(exhausted(retries, std::move(body).error()));
-        std::optional<std::string> text;
-        if (!body->empty()) text = text::decode_utf8_lossy(*body);
-        return std::unexpected(RetryError(RetryError::Client{status, std::move(text)}));
+        return std::unexpected(RetryError(RetryError::Client{status, std::move(*body)}));
       }
+      ClientError status_error = ClientError::status(response.url, status);
       auto wait = pause();
       emit_retry_event("Encountered server error,", wait, retries + 1, max_retries_, status_error);
       // The response is dropped before the pause: its connection goes back
       // to the pool (or is closed) instead of idling with it.
       { Body dropped = std::move(response.body); }
       clock.sleep_for(wait);
+      if (rt::interrupt_raised()) return std::unexpected(exhausted(retries + 1, status_error));
       continue;
     }
 
@@ -95,6 +109,7 @@ std::expected<Response, RetryError> RetryableRequest::send() && {
     auto wait = pause();
     emit_retry_event("Encountered transport error", wait, retries + 1, max_retries_, *failure);
     clock.sleep_for(wait);
+    if (rt::interrupt_raised()) return std::unexpected(exhausted(retries + 1, *failure));
   }
 }
 

@@ -2,7 +2,11 @@
 // after 5xx statuses and retryable client failures, pausing by `Backoff`,
 // until success (2xx), a failure not worth repeating, or the end of the
 // budget (`max_retries` retries, `retry_timeout` since the first attempt).
-// It runs on the calling thread; its pauses are timed waits of the clock.
+// It runs on the calling thread; its pauses are timed waits of the clock,
+// which answer the thread's interrupter (platform/runtime/interrupt.hpp):
+// once a signal handler raised, the loop ends with the last failure. When
+// the retries run out on a 5xx, the error keeps that last reply's status
+// and body (`RetryError::status`, `RetryError::reply_body`).
 // Each retry emits an informational event with the target
 // `quillbrook_http::retry` to the logging facade.
 #pragma once

@@ -42,8 +42,12 @@ class RetryError final : public Error {
     return std::get_if<V>(&value_);
   }
   // The status of `Client`, or of `RetriesExhausted` whose source is a status
-  // error; none otherwise.
+  // error (the last reply of a run of 5xx); none otherwise.
   std::optional<std::uint16_t> status() const noexcept;
+  // The body of that reply, as text (invalid UTF-8 replaced): the body of
+  // `Client`, or the last reply's of `RetriesExhausted`; none when there was
+  // no reply, the body was empty or could not be read.
+  const std::optional<std::string>& reply_body() const noexcept;
 
   std::string text() const override;
   std::string debug_text() const override;

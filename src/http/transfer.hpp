@@ -58,10 +58,19 @@ struct Transfer {
   std::string url;
   char errbuf[CURL_ERROR_SIZE] = {};
 
+  // When bytes last moved (steady clock, ns): set at submission, by the
+  // worker as the transfer progresses, and when the reader resumes a paused
+  // transfer. A waiting reader ends the transfer once it is too old.
+  std::atomic<std::int64_t> last_activity{0};
+  // Set by the worker once a connection stands (the stall of an attempt
+  // that never connected is a connect failure).
+  std::atomic<bool> connected{false};
+
   // Worker thread only.
   bool in_multi = false;
-  bool connected = false;
   bool head_seen = false;
+  std::int64_t seen_down = 0;
+  std::int64_t seen_up = 0;
   bool wake_queued = false;
   Headers pending_headers;
 
@@ -84,6 +93,8 @@ struct Transfer {
   bool failure_connected = false;
 
   ~Transfer();
+
+  void touch() noexcept;
 };
 
 // Drops one hold; the last frees the transfer.

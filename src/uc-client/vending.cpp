@@ -4,6 +4,7 @@
 #include <format>
 
 #include "platform/json/read.hpp"
+#include "platform/url/userinfo.hpp"
 #include "uc-client/operations.hpp"
 #include "uc-client/road.hpp"
 #include "uc-proto/json.hpp"
@@ -120,7 +121,8 @@ vend_temporary_path_credential(const UcRestClient& client, std::string_view path
   }
   if (target->host().empty()) {
     return std::unexpected(UcClientError{UcClientError::RequestError{
-        http::ClientError::builder("URL has no host: " + std::string(target->href()))}});
+        http::ClientError::builder("URL has no host: " +
+                                   std::string(url::without_userinfo(*target).href()))}});
   }
   const std::int32_t number = access == PathAccess::Read        ? 1
                               : access == PathAccess::ReadWrite ? 2

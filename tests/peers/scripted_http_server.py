@@ -14,10 +14,14 @@ It is then driven by JSON lines on stdin, each answered by one JSON line:
 
 REPLY: {"status": 200, "headers": [[name, value], ...], "body": "text",
         "body_b64": "...", "repeat": N, "delay": seconds, "times": N,
-        "fault": "reset" | "close" | "reset_after_head"}
+        "fault": "reset" | "close" | "reset_after_head" | "raw",
+        "chunked": true, "interval": seconds}
   "repeat" sends the body N times over (large bodies); "times" repeats a reply N times; "delay" waits before replying (bounded by
   the test); "fault" resets or closes the connection instead of replying
-  ("reset_after_head" sends the head and part of the body, then resets).
+  ("reset_after_head" sends the head and part of the body, then resets;
+  "raw" writes the body's bytes as they are, as the whole reply, and
+  closes). "chunked" sends the body without a length; "interval" sends it
+  one byte at a time, waiting that long before each byte.
 REQUEST: {"method", "path" (with query), "headers": [[name, value], ...]
           (bytes as latin-1), "body_b64", "connection": N}
 
@@ -70,6 +74,12 @@ def reset(transport):
     transport.abort()
 
 
+def payload_of(reply):
+    if "body_b64" in reply:
+        return base64.b64decode(reply["body_b64"])
+    return reply.get("body", "").encode()
+
+
 def make_app(script):
     async def handle(request):
         body = await request.read()
@@ -85,16 +95,17 @@ def make_app(script):
         if reply.get("delay"):
             await asyncio.sleep(min(float(reply["delay"]), MAX_DELAY))
         fault = reply.get("fault")
+        if fault == "raw":
+            request.transport.write(payload_of(reply))
+            request.transport.close()
+            raise asyncio.CancelledError()
         if fault in ("reset", "close"):
             if fault == "reset":
                 reset(request.transport)
             else:
                 request.transport.close()
             raise asyncio.CancelledError()
-        if "body_b64" in reply:
-            payload = base64.b64decode(reply["body_b64"])
-        else:
-            payload = reply.get("body", "").encode()
+        payload = payload_of(reply)
         response = web.StreamResponse(status=reply.get("status", 200))
         for name, value in reply.get("headers", []):
             response.headers.add(name, value)
@@ -106,11 +117,18 @@ def make_app(script):
             reset(request.transport)
             raise asyncio.CancelledError()
         repeat = int(reply.get("repeat", 1))
-        response.content_length = len(payload) * repeat
+        interval = min(float(reply.get("interval", 0)), MAX_DELAY)
+        if not reply.get("chunked"):
+            response.content_length = len(payload) * repeat
         await response.prepare(request)
         try:
             for _ in range(repeat):
-                await response.write(payload)
+                if interval:
+                    for i in range(len(payload)):
+                        await asyncio.sleep(interval)
+                        await response.write(payload[i:i + 1])
+                else:
+                    await response.write(payload)
             await response.write_eof()
         except ConnectionError:
             # The client went away mid-body (tests that abandon a download).

@@ -10,6 +10,7 @@
 
 #include "platform/text/form.hpp"
 #include "platform/url/failure.hpp"
+#include "platform/url/userinfo.hpp"
 
 namespace qb::url {
 
@@ -137,6 +138,15 @@ std::expected<void, UrlError> set_host(Url& url, std::string_view host) {
     return std::unexpected(UrlError{UrlErrorKind::InvalidDomainCharacter});
   }
   return {};
+}
+
+Url without_userinfo(Url url) {
+  ada::url_aggregator& u = UrlAccess::ada(url);
+  if (u.has_credentials()) {
+    u.set_username("");
+    u.set_password("");
+  }
+  return url;
 }
 
 Url with_trailing_slash(Url url) {

@@ -45,6 +45,9 @@ TEST_F(RetryTest, ServerErrorEveryTimeUsesTheWholeBudget) {
   EXPECT_EQ(exhausted->retries, 10u);
   EXPECT_EQ(exhausted->max_retries, 10u);
   EXPECT_EQ(exhausted->source.status(), 503);
+  // The last reply stays reachable, status and body.
+  EXPECT_EQ(retry->status(), 503);
+  EXPECT_EQ(retry->reply_body(), "busy");
   EXPECT_EQ(server_->requests().size(), 11u);
 
   const std::string status_error =
@@ -60,9 +63,19 @@ TEST_F(RetryTest, ServerErrorEveryTimeUsesTheWholeBudget) {
   EXPECT_EQ(retry->text(), "Error after 10 retries in 1s, max_retries:10, retry_timeout:180s, "
                            "source:" + status_error);
 
+  server_->set_default(
+      R"({"status": 500, "body": "{\"error_code\":\"INTERNAL_ERROR\",\"message\":\"boom\"}"})");
   auto classified = client.execute(client.request("GET", server_->url("/busy")));
   ASSERT_FALSE(classified);
   EXPECT_EQ(classified.error().kind(), Kind::Generic);
+  const http::RetryError* source = classified.error().retry_error();
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(source->get_if<http::RetryError::RetriesExhausted>(), nullptr);
+  EXPECT_EQ(source->status(), 500);
+  EXPECT_EQ(source->reply_body(), R"({"error_code":"INTERNAL_ERROR","message":"boom"})");
+  EXPECT_TRUE(source->text().ends_with(
+      "source:HTTP status server error (500 Internal Server Error) for url (" +
+      server_->url("/busy") + ")"));
 }
 
 TEST_F(RetryTest, ClientErrorsEndAfterOneAttemptWithTheirBody) {

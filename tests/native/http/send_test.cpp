@@ -83,6 +83,30 @@ TEST_F(SendTest, ForbiddenTokenBytesAreRefusedAndNothingIsSent) {
   EXPECT_EQ(server_->connections(), before);
 }
 
+TEST_F(SendTest, UrlUserinfoIsNeverSent) {
+  // With a token the server sees exactly the bearer value; without one, no
+  // Authorization at all. The request line carries only the path.
+  const std::string url = "http://user:s3cret@" + server_->url("/u?q=1").substr(7);
+  auto plain = test::make_test_client();
+  auto bearer = bearer_client("tok");
+  for (const auto* client : {&plain, &bearer}) {
+    auto response = client->execute(client->request("GET", url));
+    ASSERT_TRUE(response) << response.error().text();
+    EXPECT_EQ(response->url.find("s3cret"), std::string::npos);
+  }
+  auto requests = server_->requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_TRUE(requests[0].header_values("Authorization").empty());
+  EXPECT_EQ(requests[1].header_values("Authorization"), std::vector<std::string>{"Bearer tok"});
+  for (const auto& r : requests) {
+    EXPECT_EQ(r.path, "/u?q=1");
+    for (const auto& [name, value] : r.headers) {
+      EXPECT_EQ(value.find("s3cret"), std::string::npos) << name;
+      EXPECT_EQ(value.find("dXNlcjpzM2NyZXQ"), std::string::npos) << name;  // base64 user:s3cret
+    }
+  }
+}
+
 TEST_F(SendTest, BearerAppendsAfterAnExistingAuthorization) {
   auto client = bearer_client("tok");
   auto response = client.execute(

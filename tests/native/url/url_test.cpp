@@ -1,4 +1,5 @@
 #include "platform/url/url.hpp"
+#include "platform/url/userinfo.hpp"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,29 @@ TEST(Url, SetHost) {
   Url file = parsed("file://h/x");
   ASSERT_TRUE(qb::url::set_host(file, ""));
   EXPECT_EQ(file.href(), "file:///x");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UrlUserinfo, IsDroppedFromUrlsAndFromTexts) {
+  using qb::url::without_userinfo;
+  EXPECT_EQ(without_userinfo(parsed("http://user:s3cret@h:8/a?b#c")).href(), "http://h:8/a?b#c");
+  EXPECT_EQ(without_userinfo(parsed("https://user@h/")).href(), "https://h/");
+  EXPECT_EQ(without_userinfo(parsed("http://h/a@b")).href(), "http://h/a@b");
+  const struct {
+    std::string_view text;
+    std::string_view shown;
+  } cases[] = {
+      {"request to http://u:p@127.0.0.1:9/c failed", "request to http://127.0.0.1:9/c failed"},
+      {"invalid URL \"http://u:p@h:99999/\"", "invalid URL \"http://h:99999/\""},
+      {"http://a:b@c@h?x#y", "http://h?x#y"},
+      {"x s3://k@bucket/p and http://u:p@h", "x s3://bucket/p and http://h"},
+      {"http://h/users/a@b.com", "http://h/users/a@b.com"},
+      {"no url: u:p@h", "no url: u:p@h"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(without_userinfo(c.text), c.shown) << c.text;
 }
 
 }  // namespace
