@@ -213,18 +213,47 @@ UcApiError uc_api_error_from_code(std::uint16_t status, std::string code, std::s
   return {E::Other{status, std::move(code), std::move(message)}};
 }
 
+namespace {
+
+// The service's error reply, when `body` is one (a code and a message).
+std::optional<UcApiError> api_error_in_body(std::uint16_t status, std::string_view body) {
+  auto parsed = json::read<ApiErrorBody>(body, json::control_plane);
+  if (!parsed || !parsed->error_code || !parsed->message) return std::nullopt;
+  return uc_api_error_from_code(status, std::move(*parsed->error_code),
+                                std::move(*parsed->message));
+}
+
+// A run of 5xx replies that used up the retries, with its last reply's body.
+std::optional<std::pair<std::uint16_t, std::string_view>> exhausted_reply(
+    const http::RetryError& retry) {
+  if (retry.get_if<http::RetryError::RetriesExhausted>() == nullptr) return std::nullopt;
+  const auto status = retry.status();
+  const auto& body = retry.reply_body();
+  if (!status || !body) return std::nullopt;
+  return std::pair{*status, std::string_view(*body)};
+}
+
+}  // namespace
+
 UcClientError parse_api_error_body(std::uint16_t status, std::optional<std::string_view> body) {
   const std::string_view bytes = body.value_or(std::string_view{});
-  auto parsed = json::read<ApiErrorBody>(bytes, json::control_plane);
-  if (parsed && parsed->error_code && parsed->message) {
-    return {UcClientError::Api{uc_api_error_from_code(status, std::move(*parsed->error_code),
-                                                      std::move(*parsed->message))}};
-  }
+  if (auto api = api_error_in_body(status, bytes)) return {UcClientError::Api{std::move(*api)}};
   return {UcClientError::Api{{UcApiError::Other{status, "", text::decode_utf8_lossy(bytes)}}}};
 }
 
 UcClientError uc_error_from_http_error(http::HttpError error) {
   using K = http::HttpError::Kind;
+  // Server errors are retried; when the retries are used up, the last reply
+  // may still be the service's error body, whose code names the kind
+  // (INTERNAL_ERROR, TEMPORARILY_UNAVAILABLE, ...). A reply that is no error
+  // body leaves the transport's error, which says more than its bytes.
+  if (const http::RetryError* retry = error.retry_error()) {
+    if (auto last = exhausted_reply(*retry)) {
+      if (auto api = api_error_in_body(last->first, last->second)) {
+        return {UcClientError::Api{std::move(*api)}};
+      }
+    }
+  }
   switch (error.kind()) {
     case K::NotFound:
       return {UcClientError::Api{{UcApiError::NotFound{error.text()}}}};
@@ -248,7 +277,7 @@ UcClientError uc_error_from_retry_error(http::UnmappedSendError error) {
     return parse_api_error_body(refused->status, refused->body);
   }
   if (retry.get_if<http::RetryError::RetriesExhausted>() != nullptr) {
-    if (auto status = retry.status()) return parse_api_error_body(*status, std::nullopt);
+    if (auto status = retry.status()) return parse_api_error_body(*status, retry.reply_body());
   }
   return {UcClientError::ClientError{http::classify_request_error_by_status(retry)}};
 }

@@ -111,14 +111,15 @@ UcApiError uc_api_error_from_code(std::uint16_t status, std::string code, std::s
 // lossy UTF-8, as its message.
 UcClientError parse_api_error_body(std::uint16_t status, std::optional<std::string_view> body);
 
-// A failure of the classifying send step: the four kinds with a meaning for
-// the catalog become API errors carrying the transport's text, every other
-// one stays a client error.
+// A failure of the classifying send step: a run of server errors that used
+// up the retries is read by its last reply's error body when it has one; the
+// four kinds with a meaning for the catalog become API errors carrying the
+// transport's text; every other one stays a client error.
 UcClientError uc_error_from_http_error(http::HttpError error);
 
 // A failure of the unclassified send step (credential requests): a refused
-// reply is read by its error body; one without a body to read is classified
-// by status.
+// reply, or the last reply of a run of server errors, is read by its error
+// body; one without a status is classified like any other.
 UcClientError uc_error_from_retry_error(http::UnmappedSendError error);
 
 }  // namespace qb::uc

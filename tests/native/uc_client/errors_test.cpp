@@ -113,11 +113,18 @@ TEST(UcErrorFromRetryError, RefusalsAreReadByTheirBodyOthersByStatus) {
       unmapped(R::Client{400, R"({"error_code":"INVALID_PARAMETER_VALUE","message":"m"})"}).text(),
       "API error: Invalid parameter: m");
   EXPECT_EQ(unmapped(R::Client{503, std::nullopt}).text(), "API error: API error 503: [] ");
-  // Retries exhausted on a status: Other with that status, nothing else.
-  auto exhausted =
-      unmapped(R::RetriesExhausted{3, 3, std::chrono::seconds(1), std::chrono::seconds(2),
-                                   http::ClientError::status("http://127.0.0.1:1/x", 503)});
-  EXPECT_EQ(exhausted.debug_text(), R"(Api(Other { status: 503, error_code: "", message: "" }))");
+  // Retries exhausted on a status: the last reply's body decides; without
+  // one, Other with that status, nothing else.
+  auto exhausted_after = [&](std::optional<std::string> body) {
+    return unmapped(R::RetriesExhausted{
+        3, 3, std::chrono::seconds(1), std::chrono::seconds(2),
+        http::ClientError::status("http://127.0.0.1:1/x", 503, std::move(body))});
+  };
+  EXPECT_EQ(exhausted_after(R"({"error_code":"TEMPORARILY_UNAVAILABLE","message":"busy"})").text(),
+            "API error: Temporarily unavailable: busy");
+  EXPECT_EQ(exhausted_after("down").text(), "API error: API error 503: [] down");
+  EXPECT_EQ(exhausted_after(std::nullopt).debug_text(),
+            R"(Api(Other { status: 503, error_code: "", message: "" }))");
   // Without a status: classified, a client error.
   auto redirect = unmapped(R::BareRedirect{});
   ASSERT_NE(redirect.get_if<UcClientError::ClientError>(), nullptr);

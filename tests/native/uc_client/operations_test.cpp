@@ -406,13 +406,8 @@ TEST_F(OperationsTest, StatusesBecomeTheirClientErrors) {
            body,
        1},
       {400, "Client Error: Generic error: Client error with status 400 Bad Request: " + body, 1},
-      // Retried, then exhausted: the last status shows in the cause.
-      {500,
-       "Client Error: Generic error: Error after 1 retries in 100ms, max_retries:1, "
-       "retry_timeout:180s, source:HTTP status server error (500 Internal Server Error) for url "
-       "(" +
-           server().url("/api/2.1/unity-catalog/catalogs/main") + ")",
-       2},
+      // Retried, then exhausted: the last reply's body names the kind.
+      {500, "API error: Resource not found: m", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -422,6 +417,51 @@ TEST_F(OperationsTest, StatusesBecomeTheirClientErrors) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text(), c.text);
     EXPECT_EQ(server().requests().size(), static_cast<std::size_t>(c.requests));
+  }
+}
+
+// A run of 5xx that uses up the retries keeps its last reply: the service's
+// error body there names the kind, on every operation; a last reply that is
+// no error body leaves the transport's own error.
+TEST_F(OperationsTest, ExhaustedServerErrorsAreReadByTheirLastBody) {
+  struct Case {
+    int status;
+    std::string body;
+    Call call;
+    std::string text;
+  };
+  const Call get = [](const UcRestClient& h) {
+    return outcome(send(Builder<ops::get_catalog>{h, {.name = "main"}}));
+  };
+  const Call list = [](const UcRestClient& h) {
+    return outcome(collect(pages(Builder<ops::list_catalogs>{h, {}})));
+  };
+  const Call del = [](const UcRestClient& h) {
+    return outcome(send(Builder<ops::delete_catalog>{h, {.name = "main"}}));
+  };
+  const Case cases[] = {
+      {500, R"({"error_code":"INTERNAL_ERROR","message":"boom"})", get,
+       "error API error: Internal server error: boom"},
+      {503, R"({"error_code":"TEMPORARILY_UNAVAILABLE","message":"busy"})", list,
+       "error API error: Temporarily unavailable: busy"},
+      {500, R"({"error_code":"REQUEST_LIMIT_EXCEEDED","message":"slow"})", del,
+       "error API error: Request limit exceeded: slow"},
+      {502, R"({"error_code":"NEW_CODE","message":"m"})", get,
+       "error API error: API error 502: [NEW_CODE] m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    server().clear();
+    server().script("[" + reply(c.status, c.body) + "," + reply(c.status, c.body) + "]");
+    EXPECT_EQ(c.call(handle()), c.text);
+    EXPECT_EQ(server().requests().size(), 2u);
+  }
+  for (std::string body : {"<html>bad gateway</html>", ""}) {
+    server().clear();
+    server().script("[" + reply(502, body) + "," + reply(502, body) + "]");
+    EXPECT_TRUE(get(handle()).starts_with("error Client Error: Generic error: Error after 1 "
+                                          "retries"))
+        << body;
   }
 }
 

@@ -200,6 +200,16 @@ TEST_F(VendingTest, CredentialRefusalsAreReadByTheirBodyLookupsByStatus) {
   auto refused = vend_temporary_table_credential(handle(), "t", Access::Read);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "API error: Invalid parameter: m");
+  // A credential request whose server errors used up the retries: the last
+  // reply's body decides too.
+  server().clear();
+  const std::string boom = R"({"error_code":"INTERNAL_ERROR","message":"boom"})";
+  server().script("[" + reply(200, std::string(R"({"table_id":")") + std::string(kId) + "\"}") +
+                  "," + reply(500, boom) + "," + reply(500, boom) + "]");
+  auto exhausted = vend_temporary_table_credential(handle(), "t", Access::Read);
+  ASSERT_FALSE(exhausted);
+  EXPECT_EQ(exhausted.error().text(), "API error: Internal server error: boom");
+  EXPECT_EQ(server().requests().size(), 3u);
   // The lookup refused: by status, as on every other operation.
   server().clear();
   server().script("[" + reply(400, refusal) + "]");
