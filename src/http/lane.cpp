@@ -28,14 +28,7 @@ void close_lane(Lane* lane) {
 void finish(Transfer* t, CURLcode rc) {
   curl_multi_remove_handle(t->lane->multi, t->easy);
   t->in_multi = false;
-  long os_errno = 0;
-  curl_easy_getinfo(t->easy, CURLINFO_OS_ERRNO, &os_errno);
-  std::lock_guard lock(t->mutex);
-  t->finished = true;
-  t->result = rc;
-  t->os_errno = os_errno;
-  t->failure_connected = t->connected.load(std::memory_order_relaxed);
-  if (rc != CURLE_OK) t->failure_detail = t->errbuf[0] != '\0' ? t->errbuf : curl_easy_strerror(rc);
+  record_end(*t, rc);
 }
 
 }  // namespace

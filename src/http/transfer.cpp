@@ -116,6 +116,17 @@ int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t 
   return 0;
 }
 
+void record_end(Transfer& t, CURLcode rc) {
+  long os_errno = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &os_errno);
+  std::lock_guard lock(t.mutex);
+  t.finished = true;
+  t.result = rc;
+  t.os_errno = os_errno;
+  t.failure_connected = t.connected.load(std::memory_order_relaxed);
+  if (rc != CURLE_OK) t.failure_detail = t.errbuf[0] != '\0' ? t.errbuf : curl_easy_strerror(rc);
+}
+
 ClientError transfer_error(const Transfer& t, ClientError::Kind kind) {
   // libcurl ends a transfer whose connection closed in the middle of the
   // head without an error: the message ended before it was complete.

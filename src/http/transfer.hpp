@@ -120,6 +120,11 @@ int on_connected(void* user, char*, char*, int, int);
 // and about once a second while it does not).
 int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up);
 
+// Records how libcurl ended the transfer (its result, the OS error, whether a
+// connection stood, libcurl's own words) under the transfer's lock. Whoever
+// drives the transfer calls it once, after taking it out of its multi handle.
+void record_end(Transfer& t, CURLcode rc);
+
 // The failure of a finished transfer, as the error of `kind`.
 ClientError transfer_error(const Transfer& t, ClientError::Kind kind);
 
