@@ -16,24 +16,31 @@ PyResult<std::shared_ptr<rt::ModuleRuntime>> build_runtime() {
   return std::move(*built);
 }
 
-}  // namespace
-
-bool is_main_thread() {
-  // threading knows the main thread, also in a child forked from another.
+// The identity of the thread Python runs signal handlers in, asked of
+// threading once per process: a child forked from another thread has that
+// thread as its main one, and asks again.
+PyResult<unsigned long> main_thread_ident() {
   Ref threading = Ref::steal(PyImport_ImportModule("threading"));
   Ref main = threading ? Ref::steal(PyObject_CallMethod(threading.get(), "main_thread", nullptr))
                        : Ref();
   Ref ident = main ? Ref::steal(PyObject_GetAttrString(main.get(), "ident")) : Ref();
+  if (!ident) return kPyErr;
+  const unsigned long value = PyLong_AsUnsignedLong(ident.get());
+  if (PyErr_Occurred()) return kPyErr;
+  return value;
+}
+
+}  // namespace
+
+bool is_main_thread() {
+  // Asked on every blocking call: the lookup is kept, not repeated.
+  static ProcessCell<unsigned long> main_ident;
+  auto ident = main_ident.get_or_try_init(&main_thread_ident, DetachGate{});
   if (!ident) {
-    PyErr_Clear();
+    PyErr_Clear();  // not known yet: answer no, and ask again next time
     return false;
   }
-  const unsigned long main_ident = PyLong_AsUnsignedLong(ident.get());
-  if (PyErr_Occurred()) {
-    PyErr_Clear();
-    return false;
-  }
-  return main_ident == PyThread_get_thread_ident();
+  return **ident == PyThread_get_thread_ident();
 }
 
 bool SignalInterrupter::poll() {
