@@ -1,7 +1,10 @@
 // Joining a download's chunks into one bytes object.
 #include "file-service-client-py/bytes_join.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -9,6 +12,18 @@ namespace qb::py::fsmod {
 namespace {
 
 constexpr std::size_t kFirstCapacity = 1 << 20;
+constexpr std::uintptr_t kHugePage = 2 << 20;
+
+// Asks for huge pages under the buffer's whole 2 MiB spans: a fresh buffer
+// is faulted in as it is written, and a 256 MiB download then takes 128
+// faults instead of 65,536. Only advice: where the system declines, the
+// buffer works the same.
+void advise_huge_pages(char* data, std::size_t size) {
+  const auto at = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t begin = (at + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (at + size) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 }  // namespace
 
@@ -25,6 +40,7 @@ bool BytesJoin::resize(std::size_t capacity) {
   }
   capacity_ = ok ? capacity : 0;
   PyGILState_Release(attached);
+  if (ok) advise_huge_pages(PyBytes_AS_STRING(bytes_), capacity_);
   return ok;
 }
 

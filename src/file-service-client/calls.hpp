@@ -17,6 +17,7 @@
 #include "file-service-client/connect_error.hpp"
 #include "file-service-client/envelope.hpp"
 #include "file-service-client/exchange.hpp"
+#include "file-service-client/lone_chunk.hpp"
 #include "file-service-client/methods.hpp"
 #include "file-service-proto/codec.hpp"
 #include "platform/protowire/encode.hpp"
@@ -159,20 +160,13 @@ std::expected<FilesResponseStream<Item>, ConnectCallError> open_server_stream(
   return out;
 }
 
-// Reads frames from `next(room)` (a frame of at most `room` bytes, nothing at
+// Feeds frames from `next(room)` (a frame of at most `room` bytes, nothing at
 // the end, or a read failure's text; a frame stays valid until the next
-// call) to the END_STREAM envelope, handing each decoded item to
-// `on_item(Item&&)`; stops at the first failure.
-template <class Item, class Next, class OnItem>
-std::expected<void, ConnectCallError> read_envelopes(const std::optional<std::string>& encoding,
-                                                     const EffectiveCallOptions& options,
-                                                     Next&& next, OnItem&& on_item) {
-  ServerStreamReader reader(encoding, options.max_message_size);
-  auto sink = [&](std::string_view payload) -> std::expected<void, ConnectCallError> {
-    auto item = detail::decode_response<Item>(payload, options);
-    if (!item) return std::unexpected(std::move(item).error());
-    return on_item(std::move(*item));
-  };
+// call) to `reader` and `sink` up to the END_STREAM envelope; stops at the
+// first failure.
+template <class Next, class Sink>
+std::expected<void, ConnectCallError> feed_frames(ServerStreamReader& reader, Next&& next,
+                                                  Sink&& sink) {
   for (;;) {
     std::expected<std::optional<std::string_view>, std::string> frame = next(reader.room());
     if (!frame) {
@@ -184,6 +178,26 @@ std::expected<void, ConnectCallError> read_envelopes(const std::optional<std::st
     if (!done) return std::unexpected(std::move(done).error());
     if (*done) return {};
   }
+}
+
+// A sink that decodes each payload as an `Item` and hands it to `on_item(Item&&)`.
+template <class Item, class OnItem>
+auto decoding_sink(const EffectiveCallOptions& options, OnItem& on_item) {
+  return [&options, &on_item](std::string_view payload) -> std::expected<void, ConnectCallError> {
+    auto item = detail::decode_response<Item>(payload, options);
+    if (!item) return std::unexpected(std::move(item).error());
+    return on_item(std::move(*item));
+  };
+}
+
+// Reads frames from `next(room)` (as feed_frames does) to the END_STREAM
+// envelope, handing each decoded item to `on_item(Item&&)`.
+template <class Item, class Next, class OnItem>
+std::expected<void, ConnectCallError> read_envelopes(const std::optional<std::string>& encoding,
+                                                     const EffectiveCallOptions& options,
+                                                     Next&& next, OnItem&& on_item) {
+  ServerStreamReader reader(encoding, options.max_message_size);
+  return feed_frames(reader, std::forward<Next>(next), decoding_sink<Item>(options, on_item));
 }
 
 // Every item of a stream, or nothing.
@@ -200,31 +214,49 @@ std::expected<std::vector<Item>, ConnectCallError> collect_envelopes(
   return items;
 }
 
-// Reads a stream's body, handing its items to `on_item`. The transport hands
-// over whatever has arrived, up to several MiB at once, into a buffer that
-// the next read fills again; each piece is fed as the largest frames the
-// reader's bound allows, so envelopes that lie whole inside a piece are
-// decoded where they lie, and a well-formed stream never fails the bound,
-// whatever the timing of the network.
+// Reads a stream's body into `sink`, payload by payload (or piece by piece,
+// for a sink that takes them so). The transport hands over the body as it
+// arrives, often as views of its own buffer; each piece is fed as the
+// largest frames the reader's bound allows, so envelopes that lie whole
+// inside a piece are taken where they lie, and a well-formed stream never
+// fails the bound, whatever the timing of the network.
+template <class Item, class Sink>
+std::expected<void, ConnectCallError> feed_server_stream(FilesResponseStream<Item>& stream,
+                                                         Sink&& sink) {
+  ServerStreamReader reader(stream.encoding, stream.options.max_message_size);
+  std::optional<ConnectCallError> failed;
+  bool ended = false;
+  auto take = [&](std::string_view piece) {
+    while (!piece.empty()) {
+      const std::string_view frame = piece.substr(0, reader.room());
+      piece.remove_prefix(frame.size());
+      auto done = reader.feed(frame, sink);
+      if (!done) {
+        failed = std::move(done).error();
+        return false;
+      }
+      if (*done) {
+        ended = true;  // what follows END_STREAM is never looked at
+        return false;
+      }
+    }
+    return true;
+  };
+  auto read = stream.body.read_pieces(http::PieceSink(take));
+  if (failed) return std::unexpected(std::move(*failed));
+  if (ended) return {};
+  if (!read) {
+    return std::unexpected(ConnectCallError(
+        ConnectCode::Internal, "failed to read response body: " + read.error().text()));
+  }
+  return std::unexpected(reader.ended_early());
+}
+
+// Reads a stream's body, handing its items to `on_item`.
 template <class Item, class OnItem>
 std::expected<void, ConnectCallError> read_server_stream(FilesResponseStream<Item>& stream,
                                                          OnItem&& on_item) {
-  std::string chunk;
-  std::size_t at = 0;
-  return read_envelopes<Item>(
-      stream.encoding, stream.options,
-      [&](std::uint64_t room) -> std::expected<std::optional<std::string_view>, std::string> {
-        if (at == chunk.size()) {
-          auto more = stream.body.next_chunk_into(chunk);
-          if (!more) return std::unexpected(more.error().text());
-          if (!*more) return std::nullopt;
-          at = 0;
-        }
-        std::string_view frame = std::string_view(chunk).substr(at, room);
-        at += frame.size();
-        return frame;
-      },
-      std::forward<OnItem>(on_item));
+  return feed_server_stream(stream, decoding_sink<Item>(stream.options, on_item));
 }
 
 template <class Item>
@@ -241,19 +273,52 @@ std::expected<std::vector<Item>, ConnectCallError> collect_server_stream(
 
 // A download's chunks joined into the buffer `join` provides, in order:
 // `join.reserve(n)` once with the body's length when the server gave one
-// (the payload is never longer), then `join.append(bytes)` per message. An
-// append that returns false (the buffer could not grow; the joiner knows
-// why) stops the read with a resource_exhausted failure.
+// (the payload is never longer), then `join.append(bytes)` as the bytes
+// come. A message that holds its chunk and nothing else (what servers send)
+// is read where it lies, and one cut by the network is passed on piece by
+// piece, so each byte is copied once, into the joined buffer; any other
+// message goes through the decoder. An append that returns false (the
+// buffer could not grow; the joiner knows why) stops the read with a
+// resource_exhausted failure.
+template <class Join>
+class DownloadSink {
+ public:
+  DownloadSink(Join& join, const EffectiveCallOptions& options)
+      : join_(join), options_(options) {}
+
+  std::expected<void, ConnectCallError> operator()(std::string_view payload) {
+    if (auto lone = lone_chunk(payload)) return append(*lone);
+    auto item = detail::decode_response<DownloadFileResponse>(payload, options_);
+    if (!item) return std::unexpected(std::move(item).error());
+    return append(item->chunk.data);
+  }
+
+  std::expected<bool, ConnectCallError> begin_pieces(std::string_view prefix,
+                                                     std::uint64_t length) {
+    auto lone = lone_chunk_head(prefix, length);
+    if (!lone) return false;
+    if (auto ok = append(*lone); !ok) return std::unexpected(std::move(ok).error());
+    return true;
+  }
+
+  std::expected<void, ConnectCallError> piece(std::string_view bytes) { return append(bytes); }
+
+ private:
+  std::expected<void, ConnectCallError> append(std::string_view bytes) {
+    if (join_.append(bytes)) return {};
+    return std::unexpected(
+        ConnectCallError(ConnectCode::ResourceExhausted, "download buffer cannot grow"));
+  }
+
+  Join& join_;
+  const EffectiveCallOptions& options_;
+};
+
 template <class Join>
 std::expected<void, ConnectCallError> join_download(
     FilesResponseStream<DownloadFileResponse> stream, Join& join) {
   if (auto length = content_length(stream.headers)) join.reserve(*length);
-  return read_server_stream(
-      stream, [&](DownloadFileResponse&& item) -> std::expected<void, ConnectCallError> {
-        if (join.append(item.chunk.data)) return {};
-        return std::unexpected(
-            ConnectCallError(ConnectCode::ResourceExhausted, "download buffer cannot grow"));
-      });
+  return feed_server_stream(stream, DownloadSink<Join>(join, stream.options));
 }
 
 // The nine calls.

@@ -71,7 +71,7 @@ void ServerStreamReader::hold(std::string_view& frame, std::size_t want) {
 }
 
 std::expected<std::optional<ServerStreamReader::Envelope>, ConnectCallError>
-ServerStreamReader::next_envelope(std::string_view& frame) {
+ServerStreamReader::next_envelope(std::string_view& frame, bool offer_pieces) {
   if (held_.empty()) {
     if (frame.empty()) return std::nullopt;
     if (frame.size() >= kEnvelopeHeader) {
@@ -92,9 +92,15 @@ ServerStreamReader::next_envelope(std::string_view& frame) {
     if (held_.size() < kEnvelopeHeader) return std::nullopt;
     const std::uint32_t length = read_length(held_);
     if (length > max_message_) return std::unexpected(too_large(length, max_message_));
-    held_.reserve(kEnvelopeHeader + length);
   }
   const std::size_t whole = kEnvelopeHeader + read_length(held_);
+  if (offer_pieces && !offered_ && held_[0] == 0 && whole > kEnvelopeHeader + kPiecePrefix) {
+    hold(frame, kEnvelopeHeader + kPiecePrefix - held_.size());
+    if (held_.size() < kEnvelopeHeader + kPiecePrefix) return std::nullopt;
+    return Envelope{0, std::string_view(held_).substr(kEnvelopeHeader), true, true,
+                    whole - kEnvelopeHeader};
+  }
+  held_.reserve(whole);
   hold(frame, whole - held_.size());
   if (held_.size() < whole) return std::nullopt;
   return Envelope{static_cast<std::uint8_t>(held_[0]),

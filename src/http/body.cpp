@@ -20,6 +20,13 @@ bool inherited(const Transfer& t) noexcept {
   return !t.driver->bound.load(std::memory_order_acquire)->in_this_process();
 }
 
+ClientError forked_error(const Transfer& t) {
+  return ClientError::other(
+      ClientError::Kind::Body, t.url, FailureClass::Other,
+      "the response was begun before this process was forked; only the parent process can "
+      "read it");
+}
+
 }  // namespace
 
 void release_reader(Transfer* t) noexcept {
@@ -85,6 +92,11 @@ Body::~Body() {
   if (transfer_ != nullptr) detail::release_reader(transfer_);
 }
 
+void Body::stop() {
+  if (transfer_ != nullptr) detail::release_reader(std::exchange(transfer_, nullptr));
+  bytes_.reset();
+}
+
 ClientError Body::give_up(ClientError error) {
   if (transfer_ != nullptr) detail::release_reader(std::exchange(transfer_, nullptr));
   bytes_.reset();
@@ -110,12 +122,7 @@ std::expected<bool, ClientError> Body::next_chunk_into(std::string& into) {
     return true;
   }
   Transfer* t = transfer_;
-  if (detail::inherited(*t)) {
-    return std::unexpected(ClientError::other(
-        ClientError::Kind::Body, t->url, FailureClass::Other,
-        "the response was begun before this process was forked; only the parent process can "
-        "read it"));
-  }
+  if (detail::inherited(*t)) return std::unexpected(detail::forked_error(*t));
   std::unique_lock lock(t->mutex);
   const auto end = detail::wait_for(*t, lock, [t] { return !t->buffered.empty() || t->finished; });
   if (end != detail::WaitEnd::Ready) {
@@ -150,6 +157,63 @@ std::expected<bool, ClientError> Body::next_chunk_into(std::string& into) {
     return std::unexpected(detail::transfer_error(*t, ClientError::Kind::Body));
   }
   return false;
+}
+
+std::expected<bool, ClientError> Body::read_pieces(PieceSink take) {
+  if (failure_) return std::unexpected(*failure_);
+  if (transfer_ == nullptr || transfer_->lane == nullptr) {
+    // In memory, or fed by a worker: piece by piece as next_chunk gives them.
+    std::string piece;
+    for (;;) {
+      auto more = next_chunk_into(piece);
+      if (!more) return std::unexpected(std::move(more).error());
+      if (!*more) return true;
+      if (!take(piece)) {
+        stop();
+        return false;
+      }
+    }
+  }
+  Transfer* t = transfer_;
+  if (detail::inherited(*t)) return std::unexpected(detail::forked_error(*t));
+  // Bytes that came before this read (with the head, or left by an earlier
+  // read) go first; a transfer paused for them moves again.
+  std::string early;
+  bool resume;
+  {
+    std::lock_guard lock(t->mutex);
+    early.swap(t->buffered);
+    resume = t->paused;
+    t->paused = false;
+  }
+  if (!early.empty() && !take(early)) {
+    stop();
+    return false;
+  }
+  // From here libcurl's write callback hands the bytes to `take` on this
+  // thread, while lane_wait drives the transfer.
+  t->sink = &take;
+  if (resume) {
+    t->touch();
+    detail::lane_resume(t);
+  }
+  const auto end = detail::lane_wait(*t, [t] {
+    std::lock_guard lock(t->mutex);
+    return t->finished || t->sink_full;
+  });
+  t->sink = nullptr;
+  if (t->sink_full) {
+    stop();
+    return false;
+  }
+  if (end != detail::WaitEnd::Ready) {
+    return std::unexpected(give_up(detail::wait_error(*t, end, ClientError::Kind::Body)));
+  }
+  std::lock_guard lock(t->mutex);
+  if (t->result != CURLE_OK) {
+    return std::unexpected(detail::transfer_error(*t, ClientError::Kind::Body));
+  }
+  return true;
 }
 
 std::expected<std::string, ClientError> Body::read_all(std::size_t max_bytes) {

@@ -1,7 +1,8 @@
 // A response whose head has arrived: status, version and headers, and a body
-// still to be read. The body is a stream fed by a runtime worker; reading it
-// makes room for more (the worker pauses the transfer while too much is
-// waiting), so a large download is never held whole unless the caller asks.
+// still to be read. The body is a stream fed by the transport (a runtime
+// worker, or the reading thread itself); reading it makes room for more (the
+// transfer pauses while too much is waiting), so a large download is never
+// held whole unless the caller asks.
 // Dropping an unread body abandons the transfer (its connection is closed).
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "http/error.hpp"
 #include "http/request.hpp"
@@ -21,6 +23,25 @@ struct Transfer;
 // Drops the reader's hold on a transfer (abandoning it if unfinished).
 void release_reader(Transfer* t) noexcept;
 }  // namespace detail
+
+// What Body::read_pieces hands the body to: a callable seen through one
+// pointer, so that the transport can call it from inside libcurl's write
+// callback. It returns false to take no more.
+class PieceSink {
+ public:
+  template <class F>
+  explicit PieceSink(F& f) noexcept
+      : target_(&f),
+        call_([](void* target, std::string_view piece) {
+          return static_cast<bool>((*static_cast<F*>(target))(piece));
+        }) {}
+
+  bool operator()(std::string_view piece) const { return call_(target_, piece); }
+
+ private:
+  void* target_;
+  bool (*call_)(void*, std::string_view);
+};
 
 class Body {
  public:
@@ -46,6 +67,13 @@ class Body {
   // stays bounded by the limit).
   std::expected<std::string, ClientError> read_all(
       std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
+  // Hands the rest of the body to `take`, piece by piece as it arrives:
+  // true at the end of the body, false once `take` returned false (the rest
+  // is then never read, and the body reads as ended). A call driven on the
+  // caller's own thread hands over views of the transport's buffer, as
+  // libcurl fills it: a long body reaches `take` without being copied or
+  // held back. Failures are those of next_chunk.
+  std::expected<bool, ClientError> read_pieces(PieceSink take);
   // Trailer fields, once the body has been read to its end.
   Headers trailers() const;
 
@@ -53,6 +81,9 @@ class Body {
   // Ends the read with `error` (abandoning the transfer); later reads fail
   // with it too.
   ClientError give_up(ClientError error);
+  // The reader takes no more: the transfer is let go (abandoned if
+  // unfinished) and the body reads as ended.
+  void stop();
 
   detail::Transfer* transfer_ = nullptr;
   std::optional<std::string> bytes_;

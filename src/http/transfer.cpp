@@ -86,6 +86,13 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
 std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::size_t bytes = size * n;
+  if (t->sink != nullptr) {
+    // The reader's own thread, on a lane: the bytes go to it where they lie.
+    // Bytes that come after it is full end the transfer (a short count).
+    if (t->sink_full) return bytes == 0 ? 1 : 0;
+    if (!(*t->sink)(std::string_view(data, bytes))) t->sink_full = true;
+    return bytes;
+  }
   {
     std::lock_guard lock(t->mutex);
     if (t->abandoned) return bytes == 0 ? 1 : 0;  // a short count aborts the transfer

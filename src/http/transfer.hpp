@@ -25,6 +25,7 @@
 #include "http/error.hpp"
 #include "http/lane.hpp"
 #include "http/request.hpp"
+#include "http/response.hpp"
 #include "platform/runtime/interrupt.hpp"
 #include "platform/runtime/reactor.hpp"
 
@@ -80,6 +81,11 @@ struct Transfer {
   std::int64_t seen_up = 0;
   bool wake_queued = false;
   Headers pending_headers;
+
+  // A lane's reader that takes the body where libcurl holds it (reader's
+  // thread only); `sink_full` once it wants no more.
+  const PieceSink* sink = nullptr;
+  bool sink_full = false;
 
   // Shared, under `mutex`.
   std::mutex mutex;

@@ -121,10 +121,42 @@ std::string env(std::string_view payload, std::uint8_t flags) {
   return out;
 }
 
+// A download joined into one string.
+struct StringJoin {
+  std::string bytes;
+  void reserve(std::uint64_t) {}
+  bool append(std::string_view more) {
+    bytes += more;
+    return true;
+  }
+};
+
+// The joined download of `frames`, or the error's text.
+std::expected<std::string, std::string> join_frames(const std::vector<std::string>& frames,
+                                                    const std::optional<std::string>& encoding) {
+  const EffectiveCallOptions options;
+  ServerStreamReader reader(encoding, options.max_message_size);
+  StringJoin join;
+  std::size_t next = 0;
+  auto done = feed_frames(
+      reader,
+      [&](std::uint64_t) -> std::expected<std::optional<std::string_view>, std::string> {
+        if (next == frames.size()) return std::nullopt;
+        return std::string_view(frames[next++]);
+      },
+      DownloadSink<StringJoin>(join, options));
+  if (!done) return std::unexpected(done.error().text());
+  return join.bytes;
+}
+
 TEST(FsFuzz, EnvelopeReaders) {
   Mutator m;
+  // Besides short messages, ones long enough to be passed on in pieces: a
+  // lone chunk, and chunks followed by another field or a second chunk.
+  const std::string chunk(40, 'c');
   const std::string seed =
-      env("\x0a\x01\x61", 0) + env("", 0) +
+      env("\x0a\x01\x61", 0) + env("", 0) + env("\x0a\x28" + chunk, 0) +
+      env("\x0a\x28" + chunk + "\x18\x05", 0) + env("\x0a\x14" + chunk.substr(20) + "\x0a\x01z", 0) +
       env(R"({"error": {"code": "aborted", "message": "m"}, "metadata": {}})", 2);
   for (int i = 0; i < kRounds; ++i) {
     std::string body = i % 3 == 0 ? m.bytes(40) : m.mutate(seed);
@@ -156,6 +188,17 @@ TEST(FsFuzz, EnvelopeReaders) {
       ASSERT_TRUE(known_stream_error(items.error().text()) ||
                   items.error().text().starts_with("internal: unsupported compression encoding: "))
           << items.error().text();
+    }
+
+    // Joined as a download (messages read where they lie, or passed on in
+    // pieces), the same bytes give the decoded chunks, or the same failure.
+    auto joined = join_frames(frames, encoding);
+    if (items) {
+      std::string chunks;
+      for (const auto& item : *items) chunks += item.chunk.data;
+      ASSERT_EQ(joined, chunks);
+    } else {
+      ASSERT_EQ(joined, std::unexpected(items.error().text()));
     }
   }
 }

@@ -1,0 +1,113 @@
+// A body handed to its reader piece by piece as it arrives: every byte once
+// and in order (including bytes that came before the reader took over), a
+// reader that stops early, and a body that stalls.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "http/client.hpp"
+#include "peer_process.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using namespace qb;
+using namespace std::chrono_literals;
+
+class PiecesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new test::ScriptedServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override { server_->clear(); }
+
+  static test::ScriptedServer* server_;
+};
+
+test::ScriptedServer* PiecesTest::server_ = nullptr;
+
+// 2 MiB of numbered 8-byte records, so a byte out of place shows.
+std::string numbered_body() {
+  std::string body;
+  char record[9];
+  for (int i = 0; i < (1 << 18); ++i) {
+    std::snprintf(record, sizeof record, "%07d,", i);
+    body.append(record, 8);
+  }
+  return body;
+}
+
+TEST_F(PiecesTest, EveryByteArrivesOnceInOrder) {
+  const std::string body = numbered_body();
+  server_->set_default(R"({"status": 200, "body": ")" + body + R"("})");
+  auto client = test::make_test_client();
+  for (bool read_first : {false, true}) {
+    auto response = client.execute(client.request("GET", server_->url("/big")));
+    ASSERT_TRUE(response) << response.error().text();
+    std::string got;
+    if (read_first) got = response->body.next_chunk().value().value();
+    std::size_t pieces = 0;
+    auto take = [&](std::string_view piece) {
+      got += piece;
+      ++pieces;
+      return true;
+    };
+    auto ended = response->body.read_pieces(http::PieceSink(take));
+    ASSERT_TRUE(ended) << ended.error().text();
+    EXPECT_TRUE(*ended);
+    EXPECT_EQ(got.size(), body.size());
+    EXPECT_TRUE(got == body) << "read_first " << read_first;
+    EXPECT_GT(pieces, 1u);
+    EXPECT_FALSE(response->body.next_chunk().value());
+  }
+}
+
+TEST_F(PiecesTest, AReaderThatStopsEndsTheBodyAndTheClientGoesOn) {
+  server_->set_default(R"({"status": 200, "chunked": true, "repeat": 100000, "body": ")" +
+                       std::string(64 << 10, 'x') + R"("})");
+  auto client = test::make_test_client();
+  auto response = client.execute(client.request("GET", server_->url("/endless")));
+  ASSERT_TRUE(response) << response.error().text();
+  std::size_t seen = 0;
+  auto take = [&](std::string_view piece) {
+    seen += piece.size();
+    return seen < (1 << 20);
+  };
+  auto ended = response->body.read_pieces(http::PieceSink(take));
+  ASSERT_TRUE(ended) << ended.error().text();
+  EXPECT_FALSE(*ended);
+  EXPECT_LT(seen, std::size_t{2} << 20);
+  EXPECT_FALSE(response->body.next_chunk().value());
+
+  server_->set_default(R"({"status": 200, "body": "after"})");
+  auto next = client.execute(client.request("GET", server_->url("/after")));
+  ASSERT_TRUE(next) << next.error().text();
+  EXPECT_EQ(next->body.read_all().value(), "after");
+}
+
+TEST_F(PiecesTest, AStalledBodyFailsAndKeepsFailing) {
+  test::TestClientOptions options;
+  options.pool.stall_limit = 300ms;
+  auto client = test::make_test_client(options);
+  server_->script(R"([{"status": 200, "body": "abc", "interval": 1}])");
+  auto response = client.execute(client.request("GET", server_->url("/slow")));
+  ASSERT_TRUE(response) << response.error().text();
+  std::string got;
+  auto take = [&](std::string_view piece) {
+    got += piece;
+    return true;
+  };
+  auto ended = response->body.read_pieces(http::PieceSink(take));
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(ended.error().failure_class(), http::FailureClass::Timeout);
+  EXPECT_EQ(ended.error().text(),
+            "reading the body from " + server_->url("/slow") + " failed: no data moved for 300ms");
+  EXPECT_LT(got.size(), 3u);
+  EXPECT_FALSE(response->body.read_pieces(http::PieceSink(take)));
+}
+
+}  // namespace
