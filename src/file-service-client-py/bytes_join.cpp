@@ -12,6 +12,9 @@ namespace qb::py::fsmod {
 namespace {
 
 constexpr std::size_t kFirstCapacity = 1 << 20;
+// Below this a buffer is faulted in by its writer: a thread costs more than
+// it saves.
+constexpr std::size_t kPrefaultFrom = 16 << 20;
 constexpr std::uintptr_t kHugePage = 2 << 20;
 
 // Asks for huge pages under the buffer's whole 2 MiB spans: a fresh buffer
@@ -28,6 +31,7 @@ void advise_huge_pages(char* data, std::size_t size) {
 }  // namespace
 
 bool BytesJoin::resize(std::size_t capacity) {
+  prefault_.stop();  // the buffer may move
   if (capacity > static_cast<std::size_t>(PY_SSIZE_T_MAX)) capacity = PY_SSIZE_T_MAX;
   PyGILState_STATE attached = PyGILState_Ensure();
   bool ok;
@@ -46,7 +50,10 @@ bool BytesJoin::resize(std::size_t capacity) {
 
 void BytesJoin::reserve(std::uint64_t n) {
   if (n <= capacity_ || size_ != 0 || n > static_cast<std::uint64_t>(PY_SSIZE_T_MAX)) return;
-  if (resize(static_cast<std::size_t>(n))) return;
+  if (resize(static_cast<std::size_t>(n))) {
+    if (capacity_ >= kPrefaultFrom) prefault_.start(PyBytes_AS_STRING(bytes_), capacity_);
+    return;
+  }
   PyGILState_STATE attached = PyGILState_Ensure();
   PyErr_Clear();  // an untrusted length: growing as the chunks come will do
   PyGILState_Release(attached);
@@ -63,10 +70,12 @@ bool BytesJoin::append(std::string_view data) {
   }
   std::memcpy(PyBytes_AS_STRING(bytes_) + size_, data.data(), data.size());
   size_ += data.size();
+  prefault_.written(size_);
   return true;
 }
 
 PyObject* BytesJoin::finish() {
+  prefault_.stop();
   if (bytes_ == nullptr) return PyBytes_FromStringAndSize(nullptr, 0);
   if (size_ != capacity_ && _PyBytes_Resize(&bytes_, static_cast<Py_ssize_t>(size_)) < 0) {
     return nullptr;

@@ -2,7 +2,9 @@
 // The body's length (when the server gave one) sizes it before the first
 // chunk is in, else it grows by doubling (the allocator moves pages rather
 // than bytes); each chunk is copied in once, while the thread is detached,
-// and the unused tail is trimmed at the end. Growing attaches the thread to
+// and the unused tail is trimmed at the end. A large buffer sized up front is
+// faulted in ahead of the chunks by a thread of its own (see Prefault), and
+// asks for huge pages. Growing attaches the thread to
 // the interpreter for a moment. Made, finished and dropped attached.
 #pragma once
 
@@ -11,6 +13,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "file-service-client-py/prefault.hpp"
+
 namespace qb::py::fsmod {
 
 class BytesJoin {
@@ -18,7 +22,10 @@ class BytesJoin {
   BytesJoin() = default;
   BytesJoin(const BytesJoin&) = delete;
   BytesJoin& operator=(const BytesJoin&) = delete;
-  ~BytesJoin() { Py_XDECREF(bytes_); }
+  ~BytesJoin() {
+    prefault_.stop();
+    Py_XDECREF(bytes_);
+  }
 
   // Detached. Room for `n` bytes; a size that cannot be had is forgotten.
   void reserve(std::uint64_t n);
@@ -35,6 +42,8 @@ class BytesJoin {
   // `capacity` bytes.
   bool resize(std::size_t capacity);
 
+  // A buffer sized up front is faulted in ahead of the appends.
+  Prefault prefault_;
   PyObject* bytes_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

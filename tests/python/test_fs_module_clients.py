@@ -191,11 +191,12 @@ class RawPeer:
 
 def test_download_joined_from_a_body_of_known_length():
     # Content-Length sizes the joined bytes up front; envelopes cut across
-    # reads (the peer pauses between pieces) are joined all the same.
+    # reads (the peer pauses between pieces) are joined all the same. The
+    # last chunks make the body large enough to be faulted in ahead.
     def env(flags, payload):
         return bytes([flags]) + len(payload).to_bytes(4, "big") + payload
 
-    chunks = [os.urandom(n) for n in (70_000, 1, 0, 300_000)]
+    chunks = [os.urandom(n) for n in (70_000, 1, 0, 300_000, *[4_000_000] * 5)]
     stream = b"".join(env(0, b"\x0a" + _varint(len(c)) + c) for c in chunks)
     raw = RawPeer()
     try:
