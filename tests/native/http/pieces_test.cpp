@@ -42,27 +42,37 @@ std::string numbered_body() {
 }
 
 TEST_F(PiecesTest, EveryByteArrivesOnceInOrder) {
-  const std::string body = numbered_body();
-  server_->set_default(R"({"status": 200, "body": ")" + body + R"("})");
+  const std::string big = numbered_body();
+  const struct {
+    std::string reply;
+    std::string body;
+    std::size_t min_pieces;  // a byte every 20 ms comes in pieces of its own
+  } cases[] = {
+      {R"({"status": 200, "body": ")" + big + R"("})", big, 0},
+      {R"({"status": 200, "chunked": true, "body": "abcdefgh", "interval": 0.02})", "abcdefgh", 4},
+  };
   auto client = test::make_test_client();
-  for (bool read_first : {false, true}) {
-    auto response = client.execute(client.request("GET", server_->url("/big")));
-    ASSERT_TRUE(response) << response.error().text();
-    std::string got;
-    if (read_first) got = response->body.next_chunk().value().value();
-    std::size_t pieces = 0;
-    auto take = [&](std::string_view piece) {
-      got += piece;
-      ++pieces;
-      return true;
-    };
-    auto ended = response->body.read_pieces(http::PieceSink(take));
-    ASSERT_TRUE(ended) << ended.error().text();
-    EXPECT_TRUE(*ended);
-    EXPECT_EQ(got.size(), body.size());
-    EXPECT_TRUE(got == body) << "read_first " << read_first;
-    EXPECT_GT(pieces, 1u);
-    EXPECT_FALSE(response->body.next_chunk().value());
+  for (const auto& c : cases) {
+    for (bool read_first : {false, true}) {
+      server_->script("[" + c.reply + "]");
+      auto response = client.execute(client.request("GET", server_->url("/big")));
+      ASSERT_TRUE(response) << response.error().text();
+      std::string got;
+      if (read_first) got = response->body.next_chunk().value().value();
+      std::size_t pieces = 0;
+      auto take = [&](std::string_view piece) {
+        got += piece;
+        ++pieces;
+        return true;
+      };
+      auto ended = response->body.read_pieces(http::PieceSink(take));
+      ASSERT_TRUE(ended) << ended.error().text();
+      EXPECT_TRUE(*ended);
+      EXPECT_EQ(got.size(), c.body.size());
+      EXPECT_TRUE(got == c.body) << "read_first " << read_first;
+      EXPECT_GE(pieces + (read_first ? 1 : 0), c.min_pieces);
+      EXPECT_FALSE(response->body.next_chunk().value());
+    }
   }
 }
 
@@ -73,14 +83,16 @@ TEST_F(PiecesTest, AReaderThatStopsEndsTheBodyAndTheClientGoesOn) {
   auto response = client.execute(client.request("GET", server_->url("/endless")));
   ASSERT_TRUE(response) << response.error().text();
   std::size_t seen = 0;
+  int after_full = 0;
   auto take = [&](std::string_view piece) {
+    after_full += seen >= (1 << 20);
     seen += piece.size();
     return seen < (1 << 20);
   };
   auto ended = response->body.read_pieces(http::PieceSink(take));
   ASSERT_TRUE(ended) << ended.error().text();
   EXPECT_FALSE(*ended);
-  EXPECT_LT(seen, std::size_t{2} << 20);
+  EXPECT_EQ(after_full, 0);
   EXPECT_FALSE(response->body.next_chunk().value());
 
   server_->set_default(R"({"status": 200, "body": "after"})");
