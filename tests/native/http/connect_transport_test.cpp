@@ -5,22 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "peer_process.hpp"
+#include "scripted_server_test.hpp"
 #include "test_support.hpp"
 
 namespace {
 
 using namespace qb;
-using test::ScriptedServer;
 
-class ConnectTest : public ::testing::Test {
+class ConnectTest : public test::ScriptedServerTest {
  protected:
-  static void SetUpTestSuite() { server_ = new ScriptedServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override { server_->clear(); }
-
   http::ConnectRequest request(std::string uri, std::vector<std::string> frames = {}) {
     std::vector<http::ConnectFrame> body;
     for (auto& f : frames) body.push_back({std::move(f), std::nullopt});
@@ -32,11 +25,7 @@ class ConnectTest : public ::testing::Test {
                                  {"X-Rep", "b", false}},
                                 std::make_unique<http::FramesBody>(std::move(body))};
   }
-
-  static ScriptedServer* server_;
 };
-
-ScriptedServer* ConnectTest::server_ = nullptr;
 
 TEST_F(ConnectTest, FramesAreJoinedAndHeadersKeptInOrder) {
   http::ConnectHttpTransport transport(test::make_test_client(

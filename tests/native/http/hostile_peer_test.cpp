@@ -11,6 +11,7 @@
 
 #include "http/client.hpp"
 #include "peer_process.hpp"
+#include "scripted_server_test.hpp"
 #include "platform/runtime/interrupt.hpp"
 #include "test_support.hpp"
 
@@ -20,26 +21,15 @@ using namespace qb;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-class HostilePeerTest : public ::testing::Test {
+class HostilePeerTest : public test::ScriptedServerTest {
  protected:
-  static void SetUpTestSuite() { server_ = new test::ScriptedServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override { server_->clear(); }
-
   static http::HttpClient short_stall_client(std::uint64_t max_retries = 1) {
     test::TestClientOptions options;
     options.pool.stall_limit = 300ms;
     options.retry.max_retries = max_retries;
     return test::make_test_client(options);
   }
-
-  static test::ScriptedServer* server_;
 };
-
-test::ScriptedServer* HostilePeerTest::server_ = nullptr;
 
 const http::RetryError::RetriesExhausted* exhausted_of(const http::UnmappedSendError& e) {
   return e.retry_error() ? e.retry_error()->get_if<http::RetryError::RetriesExhausted>() : nullptr;

@@ -9,6 +9,7 @@
 
 #include "http/client.hpp"
 #include "peer_process.hpp"
+#include "scripted_server_test.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -16,19 +17,7 @@ namespace {
 using namespace qb;
 using namespace std::chrono_literals;
 
-class PiecesTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { server_ = new test::ScriptedServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override { server_->clear(); }
-
-  static test::ScriptedServer* server_;
-};
-
-test::ScriptedServer* PiecesTest::server_ = nullptr;
+using PiecesTest = test::ScriptedServerTest;
 
 // 2 MiB of numbered 8-byte records, so a byte out of place shows.
 std::string numbered_body() {
