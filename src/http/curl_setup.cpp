@@ -71,24 +71,17 @@ bool configure_handle(CURL* e, const PoolCore& pool, bool tls) {
   return ok;
 }
 
-bool configure_call(Transfer* t, const Request& r, curl_slist* headers) {
+namespace {
+
+// Sets the method and body from a plain GET without a body: dropping the
+// body makes the handle a POST to libcurl, and HTTPGET then turns it back
+// into a GET and clears HEAD, so the previous call's method and body are gone.
+bool set_method(Transfer* t, const Request& r) {
   CURL* e = t->easy;
   bool ok = true;
   auto set = [&](CURLoption opt, auto value) {
     ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK;
   };
-  void* self = static_cast<void*>(t);
-  set(CURLOPT_PRIVATE, self);
-  set(CURLOPT_HEADERDATA, self);
-  set(CURLOPT_WRITEDATA, self);
-  set(CURLOPT_PREREQDATA, self);
-  set(CURLOPT_XFERINFODATA, self);
-  set(CURLOPT_ERRORBUFFER, t->errbuf);
-  set(CURLOPT_URL, t->url.c_str());
-
-  // The method starts from a plain GET without a body: dropping the body
-  // makes it a POST to libcurl, and HTTPGET then turns it back into a GET
-  // and clears HEAD, so the previous call's method and body are gone.
   set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
   set(CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
   set(CURLOPT_HTTPGET, 1L);
@@ -107,7 +100,29 @@ bool configure_call(Transfer* t, const Request& r, curl_slist* headers) {
   } else if (r.method != "GET" && r.method != "POST") {
     set(CURLOPT_CUSTOMREQUEST, r.method.c_str());
   }
-  set(CURLOPT_HTTPHEADER, headers);
+  return ok;
+}
+
+}  // namespace
+
+bool configure_call(Transfer* t, const Request& r, curl_slist* headers, CallOptions& carried) {
+  CURL* e = t->easy;
+  bool ok = true;
+  auto set = [&](CURLoption opt, auto value) {
+    ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK;
+  };
+  void* self = static_cast<void*>(t);
+  set(CURLOPT_PRIVATE, self);
+  set(CURLOPT_HEADERDATA, self);
+  set(CURLOPT_WRITEDATA, self);
+  set(CURLOPT_PREREQDATA, self);
+  set(CURLOPT_XFERINFODATA, self);
+  set(CURLOPT_ERRORBUFFER, t->errbuf);
+  set(CURLOPT_URL, t->url.c_str());
+  const bool plain_get = r.method == "GET" && !r.body;
+  if (!(plain_get && carried.plain_get)) ok = ok && set_method(t, r);
+  if (headers != carried.headers) set(CURLOPT_HTTPHEADER, headers);
+  carried = ok ? CallOptions{headers, plain_get} : CallOptions{nullptr, false};
   return ok;
 }
 

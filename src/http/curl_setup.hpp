@@ -28,12 +28,22 @@ CURLM* new_multi();
 // connection to multiplex. False when libcurl refuses a setting.
 bool configure_handle(CURL* easy, const PoolCore& pool, bool tls);
 
+// What a handle carries over from its previous call: a call that sends the
+// same header list, or a plain GET after a plain GET, leaves those options
+// as they are. A new handle starts as a plain GET without headers.
+struct CallOptions {
+  curl_slist* headers = nullptr;
+  bool plain_get = true;  // GET, no body, no custom method
+};
+
 // The options of one call on a configured handle: the transfer its
 // callbacks report to, the URL, the method, the body and `headers` (which
-// must outlive the transfer). Every option a call may set is set on every
-// call, so nothing of one call (a method, a body) leaks into the next on a
-// reused handle. False when libcurl refuses a setting.
-bool configure_call(Transfer* t, const Request& r, curl_slist* headers);
+// must outlive the transfer). Unless the handle is left as a plain GET, the
+// method and body are set from scratch, so nothing of one call (a method, a
+// body) leaks into the next on a reused handle. False when libcurl refuses
+// a setting (the handle's options are then unknown, and the next call sets
+// them all).
+bool configure_call(Transfer* t, const Request& r, curl_slist* headers, CallOptions& carried);
 
 // The header lines of `headers` in libcurl's form, plus the suppression of
 // `Expect: 100-continue` and of an invented form content type. The caller

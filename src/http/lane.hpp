@@ -23,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+#include "http/curl_setup.hpp"
 #include "http/request.hpp"
 
 namespace qb::http::detail {
@@ -37,6 +38,8 @@ struct Lane {
   // The header list of the last call and the headers it was built from.
   curl_slist* header_list = nullptr;
   Headers list_headers;
+  // The options the handle kept from its last call.
+  CallOptions carried;
 };
 
 // The lanes of one pool in one process.

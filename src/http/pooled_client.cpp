@@ -45,9 +45,10 @@ std::optional<ClientError> hand_to_worker(Transfer* t, const Request& request,
                                           detail::PoolCore& core) {
   t->easy = curl_easy_init();
   if (t->easy != nullptr) t->header_list = detail::header_list(request.headers);
+  detail::CallOptions fresh;
   if (t->easy == nullptr || t->header_list == nullptr ||
       !detail::configure_handle(t->easy, core, request.url.scheme() == "https") ||
-      !detail::configure_call(t, request, t->header_list)) {
+      !detail::configure_call(t, request, t->header_list, fresh)) {
     delete t;
     return refused(request);
   }
@@ -103,7 +104,7 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
     t->easy = t->lane->easy;
     t->touch();
     curl_slist* headers = detail::lane_headers(*t->lane, request.headers);
-    if (headers == nullptr || !detail::configure_call(t, request, headers) ||
+    if (headers == nullptr || !detail::configure_call(t, request, headers, t->lane->carried) ||
         !detail::lane_start(t)) {
       detail::lane_release(t);
       return std::unexpected(refused(request));
