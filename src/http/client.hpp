@@ -72,6 +72,10 @@ class HttpClient {
   RequestBuilder request(std::string_view method, std::string_view url) const {
     return client_.request(method, url);
   }
+  // The same for a URL already parsed (not parsed again).
+  RequestBuilder request(std::string_view method, url::Url url) const {
+    return client_.request(method, std::move(url));
+  }
 
   std::expected<Response, HttpError> execute(RequestBuilder builder) const;
   std::expected<Response, UnmappedSendError> execute_unmapped(RequestBuilder builder) const;

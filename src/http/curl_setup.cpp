@@ -40,14 +40,11 @@ CURLM* new_multi() {
   return multi;
 }
 
-bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
-  CURL* e = t->easy;
+bool configure_handle(CURL* e, const PoolCore& pool, bool tls) {
   bool ok = true;
   auto set = [&](CURLoption opt, auto value) {
     ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK;
   };
-  set(CURLOPT_PRIVATE, static_cast<void*>(t));
-  set(CURLOPT_URL, t->url.c_str());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_FOLLOWLOCATION, 0L);
@@ -56,18 +53,13 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
   // connection to learn whether it multiplexes, rather than open a second.
   // Plain HTTP/1.1 never multiplexes, so a call finding every connection
   // busy opens another at once instead of queueing behind a slow one.
-  set(CURLOPT_PIPEWAIT, r.url.scheme() == "https" ? 1L : 0L);
+  set(CURLOPT_PIPEWAIT, tls ? 1L : 0L);
   set(CURLOPT_BUFFERSIZE, static_cast<long>(kBufferStart));
-  set(CURLOPT_ERRORBUFFER, t->errbuf);
   set(CURLOPT_HEADERFUNCTION, &on_header);
-  set(CURLOPT_HEADERDATA, static_cast<void*>(t));
   set(CURLOPT_WRITEFUNCTION, &on_body);
-  set(CURLOPT_WRITEDATA, static_cast<void*>(t));
   set(CURLOPT_PREREQFUNCTION, &on_connected);
-  set(CURLOPT_PREREQDATA, static_cast<void*>(t));
   set(CURLOPT_NOPROGRESS, 0L);
   set(CURLOPT_XFERINFOFUNCTION, &on_progress);
-  set(CURLOPT_XFERINFODATA, static_cast<void*>(t));
   if (!pool.ca_file.empty()) set(CURLOPT_CAINFO, pool.ca_file.c_str());
   if (!pool.ca_dir.empty()) set(CURLOPT_CAPATH, pool.ca_dir.c_str());
   if (pool.settings.timeout) {
@@ -76,16 +68,26 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
   if (pool.settings.connect_timeout) {
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(pool.settings.connect_timeout->count()));
   }
+  return ok;
+}
 
-  if (r.method == "GET") {
-    set(CURLOPT_HTTPGET, 1L);
-  } else if (r.method == "HEAD") {
-    set(CURLOPT_NOBODY, 1L);
-  } else if (r.method != "POST") {
-    set(CURLOPT_CUSTOMREQUEST, r.method.c_str());
-  }
+namespace {
+
+// Sets the method and body from a plain GET without a body: dropping the
+// body makes the handle a POST to libcurl, and HTTPGET then turns it back
+// into a GET and clears HEAD, so the previous call's method and body are gone.
+bool set_method(Transfer* t, const Request& r) {
+  CURL* e = t->easy;
+  bool ok = true;
+  auto set = [&](CURLoption opt, auto value) {
+    ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK;
+  };
+  set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+  set(CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+  set(CURLOPT_HTTPGET, 1L);
+  set(CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
   // Methods that carry a body say so even when it is empty (Content-Length: 0).
-  bool body_method = r.method == "POST" || r.method == "PUT" || r.method == "PATCH";
+  const bool body_method = r.method == "POST" || r.method == "PUT" || r.method == "PATCH";
   if (r.body || body_method) {
     t->request_body = r.body;
     static const std::string kEmpty;
@@ -93,26 +95,59 @@ bool configure(Transfer* t, const Request& r, const PoolCore& pool) {
     set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
     set(CURLOPT_POSTFIELDS, bytes.data());
   }
+  if (r.method == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else if (r.method != "GET" && r.method != "POST") {
+    set(CURLOPT_CUSTOMREQUEST, r.method.c_str());
+  }
+  return ok;
+}
 
+}  // namespace
+
+bool configure_call(Transfer* t, const Request& r, curl_slist* headers, CallOptions& carried) {
+  CURL* e = t->easy;
+  bool ok = true;
+  auto set = [&](CURLoption opt, auto value) {
+    ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK;
+  };
+  void* self = static_cast<void*>(t);
+  set(CURLOPT_PRIVATE, self);
+  set(CURLOPT_HEADERDATA, self);
+  set(CURLOPT_WRITEDATA, self);
+  set(CURLOPT_PREREQDATA, self);
+  set(CURLOPT_XFERINFODATA, self);
+  set(CURLOPT_ERRORBUFFER, t->errbuf);
+  set(CURLOPT_URL, t->url.c_str());
+  const bool plain_get = r.method == "GET" && !r.body;
+  if (!(plain_get && carried.plain_get)) ok = ok && set_method(t, r);
+  if (headers != carried.headers) set(CURLOPT_HTTPHEADER, headers);
+  carried = ok ? CallOptions{headers, plain_get} : CallOptions{nullptr, false};
+  return ok;
+}
+
+curl_slist* header_list(const Headers& headers) {
+  curl_slist* list = nullptr;
+  auto append = [&list](const char* line) {
+    curl_slist* next = curl_slist_append(list, line);
+    if (next == nullptr) curl_slist_free_all(list);
+    list = next;
+    return next != nullptr;
+  };
   bool has_content_type = false;
-  for (const Header& h : r.headers) {
+  std::string line;
+  for (const Header& h : headers) {
     has_content_type = has_content_type || curl_strequal(h.name.c_str(), "Content-Type");
     // "Name;" is libcurl's form for a header with an empty value.
-    std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-    curl_slist* next = curl_slist_append(t->header_list, line.c_str());
-    if (next == nullptr) return false;
-    t->header_list = next;
+    line.assign(h.name);
+    line += h.value.empty() ? ";" : ": ";
+    line += h.value;
+    if (!append(line.c_str())) return nullptr;
   }
   // Never wait for 100-continue, and never invent a form content type.
-  const char* suppressed[] = {"Expect:", has_content_type ? nullptr : "Content-Type:"};
-  for (const char* line : suppressed) {
-    if (line == nullptr) continue;
-    curl_slist* next = curl_slist_append(t->header_list, line);
-    if (next == nullptr) return false;
-    t->header_list = next;
-  }
-  set(CURLOPT_HTTPHEADER, t->header_list);
-  return ok;
+  if (!append("Expect:")) return nullptr;
+  if (!has_content_type && !append("Content-Type:")) return nullptr;
+  return list;
 }
 
 std::string version_text(long v) {

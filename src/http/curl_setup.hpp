@@ -1,6 +1,7 @@
 // libcurl configuration: the process-wide initialisation, the limits of a
-// pool's multi handle, the options of each transfer's easy handle, and the
-// version texts of responses. Internal to the transport.
+// pool's multi handle, the options of an easy handle (those it keeps for
+// its whole life, and those of one call), the header list a request sends,
+// and the version texts of responses. Internal to the transport.
 #pragma once
 
 #include <curl/curl.h>
@@ -21,10 +22,33 @@ bool ensure_curl_global();
 // cannot make one.
 CURLM* new_multi();
 
-// Configures the transfer's easy handle for `r` on the calling thread; only
-// the worker touches it afterwards, until the transfer is finished. False
-// when libcurl refuses a setting.
-bool configure(Transfer* t, const Request& r, const PoolCore& pool);
+// The options an easy handle keeps from call to call: the callbacks, the
+// protocols, no signals, the HTTP version, the buffer, the trusted
+// certificates and the pool's time limits. `tls` handles may wait for a
+// connection to multiplex. False when libcurl refuses a setting.
+bool configure_handle(CURL* easy, const PoolCore& pool, bool tls);
+
+// What a handle carries over from its previous call: a call that sends the
+// same header list, or a plain GET after a plain GET, leaves those options
+// as they are. A new handle starts as a plain GET without headers.
+struct CallOptions {
+  curl_slist* headers = nullptr;
+  bool plain_get = true;  // GET, no body, no custom method
+};
+
+// The options of one call on a configured handle: the transfer its
+// callbacks report to, the URL, the method, the body and `headers` (which
+// must outlive the transfer). Unless the handle is left as a plain GET, the
+// method and body are set from scratch, so nothing of one call (a method, a
+// body) leaks into the next on a reused handle. False when libcurl refuses
+// a setting (the handle's options are then unknown, and the next call sets
+// them all).
+bool configure_call(Transfer* t, const Request& r, curl_slist* headers, CallOptions& carried);
+
+// The header lines of `headers` in libcurl's form, plus the suppression of
+// `Expect: 100-continue` and of an invented form content type. The caller
+// frees it; null when memory runs out.
+curl_slist* header_list(const Headers& headers);
 
 // "HTTP/1.0", "HTTP/1.1", "HTTP/2" or "HTTP/3" for libcurl's version number.
 std::string version_text(long v);

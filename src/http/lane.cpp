@@ -20,9 +20,16 @@ constexpr std::size_t kMaxLanes = 32;
 constexpr std::int64_t kPollMs = 1000;
 
 void close_lane(Lane* lane) {
-  curl_easy_cleanup(lane->easy);
-  curl_multi_cleanup(lane->multi);
+  if (lane->easy != nullptr) curl_easy_cleanup(lane->easy);
+  if (lane->multi != nullptr) curl_multi_cleanup(lane->multi);
+  if (lane->header_list != nullptr) curl_slist_free_all(lane->header_list);
   delete lane;
+}
+
+bool same_headers(const Headers& a, const Headers& b) noexcept {
+  return std::ranges::equal(a, b, [](const Header& x, const Header& y) {
+    return x.name == y.name && x.value == y.value;
+  });
 }
 
 void finish(Transfer* t, CURLcode rc) {
@@ -38,7 +45,7 @@ LaneSet::~LaneSet() {
   for (Lane* lane : idle_) close_lane(lane);
 }
 
-Lane* LaneSet::take() {
+Lane* LaneSet::take(const PoolCore& pool) {
   {
     std::lock_guard lock(mutex_);
     if (!idle_.empty()) {
@@ -50,10 +57,9 @@ Lane* LaneSet::take() {
     ++open_;
   }
   auto* lane = new Lane{new_multi(), curl_easy_init(), generation};
-  if (lane->multi == nullptr || lane->easy == nullptr) {
-    if (lane->easy != nullptr) curl_easy_cleanup(lane->easy);
-    if (lane->multi != nullptr) curl_multi_cleanup(lane->multi);
-    delete lane;
+  if (lane->multi == nullptr || lane->easy == nullptr ||
+      !configure_handle(lane->easy, pool, /*tls=*/false)) {
+    close_lane(lane);
     std::lock_guard lock(mutex_);
     --open_;
     return nullptr;
@@ -64,6 +70,16 @@ Lane* LaneSet::take() {
 void LaneSet::give_back(Lane* lane) {
   std::lock_guard lock(mutex_);
   idle_.push_back(lane);
+}
+
+curl_slist* lane_headers(Lane& lane, const Headers& headers) {
+  if (lane.header_list != nullptr && same_headers(lane.list_headers, headers)) {
+    return lane.header_list;
+  }
+  if (lane.header_list != nullptr) curl_slist_free_all(lane.header_list);
+  lane.header_list = header_list(headers);
+  lane.list_headers = headers;
+  return lane.header_list;
 }
 
 bool lane_start(Transfer* t) {
@@ -96,7 +112,9 @@ void lane_release(Transfer* t) {
   if (t->in_multi) curl_multi_remove_handle(lane->multi, t->easy);
   t->in_multi = false;
   t->easy = nullptr;  // the lane's, not the transfer's
-  curl_easy_reset(lane->easy);
+  // The handle keeps its configuration for the next call; only the error
+  // buffer, which lives in the transfer, must not outlive it.
+  curl_easy_setopt(lane->easy, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
   std::shared_ptr<PoolCore> pool = t->pool;  // the lane's set outlives the transfer
   delete t;
   LaneSet* lanes = pool->lanes_here();

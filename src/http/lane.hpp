@@ -7,8 +7,11 @@
 // hand-off to a worker and no wake-up but the network's own. TLS calls go
 // to the pool's worker instead, where they can share one HTTP/2 connection.
 //
-// A lane serves one transfer at a time and returns to its pool's idle
-// lanes when the reader lets go. Lanes belong to the process that opened
+// A lane's easy handle is configured once, when the lane opens; a call sets
+// only what is its own (URL, method, body, headers), and a call whose
+// headers are those of the lane's previous call sends the header list
+// already built. A lane serves one transfer at a time and returns to its
+// pool's idle lanes when the reader lets go. Lanes belong to the process that opened
 // them: a forked child opens its own and leaves its parent's untouched.
 // Internal to the transport.
 #pragma once
@@ -20,14 +23,23 @@
 #include <mutex>
 #include <vector>
 
+#include "http/curl_setup.hpp"
+#include "http/request.hpp"
+
 namespace qb::http::detail {
 
+struct PoolCore;
 struct Transfer;
 
 struct Lane {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
   unsigned generation = 0;  // the process the lane was opened in
+  // The header list of the last call and the headers it was built from.
+  curl_slist* header_list = nullptr;
+  Headers list_headers;
+  // The options the handle kept from its last call.
+  CallOptions carried;
 };
 
 // The lanes of one pool in one process.
@@ -37,8 +49,9 @@ class LaneSet {
   ~LaneSet();
 
   const unsigned generation;
-  // An idle lane, a new one, or null when the pool has its fill of lanes.
-  Lane* take();
+  // An idle lane, a new one configured for `pool`, or null when the pool
+  // has its fill of lanes (or libcurl cannot open one).
+  Lane* take(const PoolCore& pool);
   void give_back(Lane* lane);
 
  private:
@@ -47,7 +60,12 @@ class LaneSet {
   std::size_t open_ = 0;
 };
 
-// Starts the transfer on its lane (the easy handle is configured).
+// The header list for `headers` on the transfer's lane: the lane's previous
+// list when the headers are the same, else a new one kept in its place;
+// null when memory runs out.
+curl_slist* lane_headers(Lane& lane, const Headers& headers);
+
+// Starts the transfer on its lane (the call is configured).
 bool lane_start(Transfer* t);
 // Resumes a transfer paused for the reader, on the reader's thread.
 void lane_resume(Transfer* t);

@@ -44,7 +44,11 @@ ClientError refused(const Request& request) {
 std::optional<ClientError> hand_to_worker(Transfer* t, const Request& request,
                                           detail::PoolCore& core) {
   t->easy = curl_easy_init();
-  if (t->easy == nullptr || !detail::configure(t, request, core)) {
+  if (t->easy != nullptr) t->header_list = detail::header_list(request.headers);
+  detail::CallOptions fresh;
+  if (t->easy == nullptr || t->header_list == nullptr ||
+      !detail::configure_handle(t->easy, core, request.url.scheme() == "https") ||
+      !detail::configure_call(t, request, t->header_list, fresh)) {
     delete t;
     return refused(request);
   }
@@ -95,11 +99,13 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
   t->url = std::string(request.url.href());
   // Plain HTTP goes on a lane of the calling thread when one is free.
   detail::LaneSet* lanes = request.url.scheme() == "http" ? core_->lanes_here() : nullptr;
-  t->lane = lanes != nullptr ? lanes->take() : nullptr;
+  t->lane = lanes != nullptr ? lanes->take(*core_) : nullptr;
   if (t->lane != nullptr) {
     t->easy = t->lane->easy;
     t->touch();
-    if (!detail::configure(t, request, *core_) || !detail::lane_start(t)) {
+    curl_slist* headers = detail::lane_headers(*t->lane, request.headers);
+    if (headers == nullptr || !detail::configure_call(t, request, headers, t->lane->carried) ||
+        !detail::lane_start(t)) {
       detail::lane_release(t);
       return std::unexpected(refused(request));
     }

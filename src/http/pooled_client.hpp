@@ -58,6 +58,9 @@ class PooledClient {
   RequestBuilder request(std::string_view method, std::string_view url) const {
     return RequestBuilder(method, url);
   }
+  RequestBuilder request(std::string_view method, url::Url url) const {
+    return RequestBuilder(method, std::move(url));
+  }
 
   std::expected<Response, ClientError> send(const Request& request) const;
 

@@ -29,14 +29,8 @@ bool is_token(std::string_view s) noexcept {
 
 // The URL as it is sent: an absolute http(s) URL with a host, without the
 // user name and password it may carry (they are never sent, nor shown).
-std::expected<url::Url, ClientError> check_url(std::expected<url::Url, url::UrlError> parsed,
-                                               std::string_view input) {
-  if (!parsed) {
-    return std::unexpected(ClientError::builder(
-        "invalid URL " + text::debug_string(url::without_userinfo(input)),
-        make_message_error(std::string(parsed.error().text()))));
-  }
-  url::Url checked = url::without_userinfo(std::move(*parsed));
+std::expected<url::Url, ClientError> check_url(url::Url url) {
+  url::Url checked = url::without_userinfo(std::move(url));
   if (checked.scheme() != "http" && checked.scheme() != "https") {
     return std::unexpected(
         ClientError::builder("URL scheme is not http or https: " + std::string(checked.href())));
@@ -45,6 +39,16 @@ std::expected<url::Url, ClientError> check_url(std::expected<url::Url, url::UrlE
     return std::unexpected(ClientError::builder("URL has no host: " + std::string(checked.href())));
   }
   return checked;
+}
+
+std::expected<url::Url, ClientError> parse_and_check_url(std::string_view input) {
+  auto parsed = url::parse_url(input);
+  if (!parsed) {
+    return std::unexpected(ClientError::builder(
+        "invalid URL " + text::debug_string(url::without_userinfo(input)),
+        make_message_error(std::string(parsed.error().text()))));
+  }
+  return check_url(std::move(*parsed));
 }
 
 }  // namespace
@@ -82,7 +86,7 @@ RequestBuilder::RequestBuilder(std::string_view method, std::string_view url) {
     error_ = ClientError::builder("invalid HTTP method " + text::debug_string(method));
     return;
   }
-  auto checked = check_url(url::parse_url(url), url);
+  auto checked = parse_and_check_url(url);
   if (!checked) {
     error_ = std::move(checked).error();
     return;
@@ -95,8 +99,7 @@ RequestBuilder::RequestBuilder(std::string_view method, url::Url url) {
     error_ = ClientError::builder("invalid HTTP method " + text::debug_string(method));
     return;
   }
-  std::string href(url.href());
-  auto checked = check_url(std::move(url), href);
+  auto checked = check_url(std::move(url));
   if (!checked) {
     error_ = std::move(checked).error();
     return;

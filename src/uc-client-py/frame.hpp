@@ -145,33 +145,35 @@ PyObject* run_blocking(Work&& work) {
   return result_into_py(std::move(*out));
 }
 
-// Runs a builder: one request, or every page of a listing.
+// Runs one row on a filled request: one request, or every page of a
+// listing. A single request borrows the caller's handle (the Python object
+// holding it outlives the call); a listing's page stream keeps a copy.
 template <const auto& Op>
-auto run_builder(uc::Builder<Op> builder) {
+auto run_row(const uc::UcRestClient& client, typename uc::Builder<Op>::request_type request) {
   using Result = typename uc::Builder<Op>::result_type;
   if constexpr (uc::is_list_page_v<Result>) {
-    return uc::collect(uc::pages(std::move(builder)));
+    return uc::collect(uc::pages(uc::Builder<Op>{handle_copy(client), std::move(request)}));
   } else {
-    return uc::send(std::move(builder));
+    return uc::run(Op, client, request);
   }
 }
 
 template <class T, const auto& Op, class Fill, const auto& kParams>
 PyObject* row_body(const T& self, std::span<py::Ref> bound) {
-  uc::Builder<Op> builder{handle_copy(self.client), {}};
+  typename uc::Builder<Op>::request_type request{};
   const bool ok = std::apply(
       [&](const auto&... p) {
         std::size_t i = 0;
-        return ((p.apply(builder.request, bound[i++].get()) >= 0) && ...);
+        return ((p.apply(request, bound[i++].get()) >= 0) && ...);
       },
       kParams);
   if (!ok) return nullptr;
-  if constexpr (std::is_void_v<decltype(Fill::apply(self, builder.request))>) {
-    Fill::apply(self, builder.request);
-  } else if (!Fill::apply(self, builder.request)) {
+  if constexpr (std::is_void_v<decltype(Fill::apply(self, request))>) {
+    Fill::apply(self, request);
+  } else if (!Fill::apply(self, request)) {
     return nullptr;
   }
-  return run_blocking([&] { return run_builder<Op>(std::move(builder)); });
+  return run_blocking([&] { return run_row<Op>(self.client, std::move(request)); });
 }
 
 // A policy is addressed by the securable it is attached to and its name.

@@ -8,12 +8,17 @@
 
 #include "platform/python/errors.hpp"
 #include "platform/python/panic.hpp"
+#include "platform/runtime/reactor.hpp"
 
 namespace qb::ucpy {
 namespace {
 
 // 0 until the first call of the process stores its id; inherited by a fork.
 std::atomic<pid_t> owner_pid{0};
+// One more than the fork generation in which a call last found itself in
+// the owner's process (0: none yet). Until a fork changes the generation,
+// calls skip asking the kernel for the process id.
+std::atomic<unsigned> owner_generation{0};
 
 py::PyOnceCell<std::shared_ptr<rt::ModuleRuntime>> runtime_cell;
 
@@ -38,6 +43,10 @@ py::PyResult<std::shared_ptr<rt::ModuleRuntime>> create_module_runtime() {
 }  // namespace
 
 rt::ModuleRuntime* get_module_runtime() {
+  const unsigned generation = rt::fork_generation() + 1;
+  if (owner_generation.load(std::memory_order_acquire) == generation) {
+    if (const auto* ready = runtime_cell.get()) return ready->get();
+  }
   const pid_t current = getpid();
   pid_t owner = owner_pid.load(std::memory_order_acquire);
   if (owner == 0) owner = record_owner(current);
@@ -51,6 +60,7 @@ rt::ModuleRuntime* get_module_runtime() {
         "or `forkserver` mode instead.");
     return nullptr;
   }
+  owner_generation.store(generation, std::memory_order_release);
   if (const auto* ready = runtime_cell.get()) return ready->get();
   auto cell = runtime_cell.get_or_try_init(&create_module_runtime);
   return cell ? (*cell)->get() : nullptr;

@@ -135,7 +135,7 @@ std::expected<http::RequestBuilder, UcClientError> build(const Op& op, const UcR
   auto target = url::join_url(client.base_url, *relative);
   if (!target) return std::unexpected(UcClientError{UcClientError::MalformedUrl{target.error()}});
   append_query(*target, op.query, req);
-  auto builder = client.http.request(method_name(op.method), target->href());
+  auto builder = client.http.request(method_name(op.method), std::move(*target));
   auto body = write_body(op.body, req);
   if (!body) return std::unexpected(UcClientError{UcClientError::Generic{body.error().text()}});
   if (*body) {

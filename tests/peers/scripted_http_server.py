@@ -121,6 +121,11 @@ def make_app(script):
         if not reply.get("chunked"):
             response.content_length = len(payload) * repeat
         await response.prepare(request)
+        if request.method == "HEAD":
+            # The head alone: body bytes after it would be read as the start
+            # of the next reply on the connection.
+            await response.write_eof()
+            return response
         try:
             for _ in range(repeat):
                 if interval:

@@ -147,6 +147,55 @@ TEST_F(SendTest, RequestLineHeadersAndBodyArriveAsBuilt) {
   EXPECT_TRUE(requests[1].header_values("Content-Type").empty());
 }
 
+// Calls one after the other from one thread reuse one libcurl handle and
+// one connection: none may inherit the method, body or headers of the call
+// before it.
+TEST_F(SendTest, EachCallOnAReusedConnectionSendsOnlyItsOwnMethodBodyAndHeaders) {
+  struct Case {
+    const char* method;
+    const char* body;  // null: none
+    const char* header;  // "X-Name" sent with value "1"; null: none
+    const char* content_length;  // expected; null: absent
+  };
+  const Case cases[] = {
+      {"POST", "abc", "X-First", "3"},  {"GET", nullptr, nullptr, nullptr},
+      {"HEAD", nullptr, nullptr, nullptr}, {"GET", nullptr, "X-Fourth", nullptr},
+      {"PUT", nullptr, nullptr, "0"},   {"DELETE", nullptr, nullptr, nullptr},
+      {"PATCH", "p", "X-First", "1"},   {"HEAD", nullptr, "X-First", nullptr},
+      {"POST", nullptr, nullptr, "0"},  {"GET", nullptr, nullptr, nullptr},
+  };
+  auto client = test::make_test_client();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    auto builder = client.request(c.method, server_->url("/" + std::to_string(i)));
+    if (c.header != nullptr) builder.header(c.header, "1");
+    if (c.body != nullptr) builder.header("Content-Type", "text/plain").body(std::string(c.body));
+    auto response = client.execute(std::move(builder));
+    ASSERT_TRUE(response) << c.method << ": " << response.error().text();
+    ASSERT_TRUE(response->body.read_all()) << c.method;
+  }
+  auto requests = server_->requests();
+  ASSERT_EQ(requests.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const auto& r = requests[i];
+    SCOPED_TRACE(std::to_string(i) + " " + c.method);
+    EXPECT_EQ(r.method, c.method);
+    EXPECT_EQ(r.path, "/" + std::to_string(i));
+    EXPECT_EQ(r.body, c.body != nullptr ? c.body : "");
+    EXPECT_EQ(r.header_values("Content-Length"),
+              c.content_length != nullptr ? std::vector<std::string>{c.content_length}
+                                          : std::vector<std::string>{});
+    EXPECT_TRUE(r.header_values("Transfer-Encoding").empty());
+    EXPECT_EQ(r.header_values("Content-Type").size(), c.body != nullptr ? 1u : 0u);
+    for (const char* name : {"X-First", "X-Fourth"}) {
+      const bool own = c.header != nullptr && std::string(c.header) == name;
+      EXPECT_EQ(r.header_values(name).size(), own ? 1u : 0u) << name;
+    }
+    EXPECT_EQ(r.connection, requests[0].connection);
+  }
+}
+
 TEST_F(SendTest, ResponseHeadAndBodyAreHandedBack) {
   server_->script(R"([{"status": 201, "headers": [["X-A", "1"], ["X-A", "2"]], "body": "hello"}])");
   auto client = test::make_test_client();
