@@ -8,28 +8,16 @@
 #include "http/backoff.hpp"
 #include "http/client.hpp"
 #include "peer_process.hpp"
+#include "scripted_server_test.hpp"
 #include "test_support.hpp"
 
 namespace {
 
 using namespace qb;
 using namespace std::chrono_literals;
-using test::ScriptedServer;
 using Kind = http::HttpError::Kind;
 
-class RetryTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { server_ = new ScriptedServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override { server_->clear(); }
-
-  static ScriptedServer* server_;
-};
-
-ScriptedServer* RetryTest::server_ = nullptr;
+using RetryTest = test::ScriptedServerTest;
 
 TEST_F(RetryTest, ServerErrorEveryTimeUsesTheWholeBudget) {
   server_->set_default(R"({"status": 503, "body": "busy"})");

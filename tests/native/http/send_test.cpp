@@ -14,26 +14,14 @@
 #include "http/client.hpp"
 #include "http/pooled_client.hpp"
 #include "peer_process.hpp"
+#include "scripted_server_test.hpp"
 #include "test_support.hpp"
 
 namespace {
 
 using namespace qb;
-using test::ScriptedServer;
 
-class SendTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { server_ = new ScriptedServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override { server_->clear(); }
-
-  static ScriptedServer* server_;
-};
-
-ScriptedServer* SendTest::server_ = nullptr;
+using SendTest = test::ScriptedServerTest;
 
 http::HttpClient bearer_client(std::string token) {
   return test::make_test_client(
