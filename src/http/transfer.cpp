@@ -2,6 +2,10 @@
 // bytes kept for the reader, with back-pressure.
 #include "http/transfer.hpp"
 
+#include <time.h>
+
+#include <type_traits>
+
 #include "http/pool_core.hpp"
 #include "http/pool_driver.hpp"
 #include "platform/text/duration.hpp"
@@ -13,15 +17,29 @@ namespace {
 // it the worker pauses the transfer until the reader has taken the bytes.
 constexpr std::size_t kHighWater = 4 << 20;
 
-std::int64_t steady_now_ns() noexcept {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+// Activity is stamped for every header line and every step of progress, so
+// with the coarse monotonic clock: the steady clock's own time read at the
+// kernel's tick, without reading the hardware counter. A stamp lags the
+// precise time by less than one tick; deadlines add a tick for it, so a
+// transfer never counts as stalled before the limit has passed.
+std::int64_t coarse_now_ns() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+std::chrono::nanoseconds coarse_tick() noexcept {
+  static const std::chrono::nanoseconds tick = [] {
+    timespec res{};
+    clock_getres(CLOCK_MONOTONIC_COARSE, &res);
+    return std::chrono::nanoseconds(std::int64_t{res.tv_sec} * 1'000'000'000 + res.tv_nsec);
+  }();
+  return tick;
 }
 
 }  // namespace
 
-void Transfer::touch() noexcept { last_activity.store(steady_now_ns(), std::memory_order_relaxed); }
+void Transfer::touch() noexcept { last_activity.store(coarse_now_ns(), std::memory_order_relaxed); }
 
 Transfer::~Transfer() {
   if (easy != nullptr) curl_easy_cleanup(easy);
@@ -44,6 +62,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
   const bool head_done = t->head_seen;
   if (line.starts_with("HTTP/") && !head_done) {
     t->pending_headers.clear();
+    t->pending_headers.reserve(16);  // a usual head in one allocation
     return consumed;
   }
   if (line.empty()) {
@@ -157,9 +176,10 @@ ClientError wait_error(const Transfer& t, WaitEnd end, ClientError::Kind kind) {
 }
 
 std::chrono::steady_clock::time_point stall_deadline(const Transfer& t) noexcept {
+  static_assert(std::is_same_v<std::chrono::steady_clock::duration, std::chrono::nanoseconds>);
   return std::chrono::steady_clock::time_point(
              std::chrono::nanoseconds(t.last_activity.load(std::memory_order_relaxed))) +
-         t.pool->settings.stall_limit;
+         t.pool->settings.stall_limit + coarse_tick();
 }
 
 }  // namespace qb::http::detail

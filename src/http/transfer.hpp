@@ -66,9 +66,10 @@ struct Transfer {
   std::string url;
   char errbuf[CURL_ERROR_SIZE] = {};
 
-  // When bytes last moved (steady clock, ns): set at submission, by the
-  // worker as the transfer progresses, and when the reader resumes a paused
-  // transfer. A waiting reader ends the transfer once it is too old.
+  // When bytes last moved (the steady clock read coarsely, ns): set at
+  // submission, by whoever drives the transfer as it progresses, and when
+  // the reader resumes a paused transfer. A waiting reader ends the transfer
+  // once it is too old.
   std::atomic<std::int64_t> last_activity{0};
   // Set by the worker once a connection stands (the stall of an attempt
   // that never connected is a connect failure).
