@@ -5,7 +5,12 @@ included) and voluntary context switches.
 
 Every figure is printed as ours beside its peer from the same run, with
 ours / peer as the ratio (below 1: ours is cheaper). Each side runs
-QB_BENCH_ROUNDS rounds (default 5), alternating; the best round counts."""
+QB_BENCH_ROUNDS rounds (default 5), alternating; the best round counts.
+
+QB_BENCH_CPU=N runs the benchmark and its nginx on CPU N alone. A round
+trip between two CPUs is then a hand-over on one: the figures show what
+each side's own work costs, without the wake-ups between cores that
+dominate a round trip on a virtual machine (and vary most from run to run)."""
 import json
 import os
 import pathlib
@@ -20,6 +25,9 @@ from contextlib import contextmanager
 HERE = pathlib.Path(__file__).resolve().parent
 ROUNDS = int(os.environ.get("QB_BENCH_ROUNDS", "5"))
 UC_BASE = "/api/2.1/unity-catalog"
+if os.environ.get("QB_BENCH_CPU"):
+    # Before nginx starts, so that it inherits the CPU.
+    os.sched_setaffinity(0, {int(os.environ["QB_BENCH_CPU"])})
 FS_SERVICE = "/quillbrook.filesystem.v1.FilesService/"
 
 CATALOG = {
