@@ -12,6 +12,7 @@
 #include "control-plane-client/client.hpp"
 #include "http/test_support.hpp"
 #include "peer_process.hpp"
+#include "scripted_server_test.hpp"
 #include "platform/json/writer.hpp"
 #include "platform/url/url.hpp"
 
@@ -41,15 +42,8 @@ inline std::string content_type(const RecordedRequest& r) {
   return values.empty() ? std::string() : values.front();
 }
 
-class ControlPlaneTest : public ::testing::Test {
+class ControlPlaneTest : public ScriptedServerTest {
  protected:
-  static void SetUpTestSuite() { server_ = new ScriptedServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override { server_->clear(); }
-
   static url::Url base(std::string_view path = "/api") {
     return url::parse_url(server_->url(path)).value();
   }
@@ -70,10 +64,6 @@ class ControlPlaneTest : public ::testing::Test {
     server_->clear();
     return std::move(*client);
   }
-
-  static ScriptedServer* server_;
 };
-
-inline ScriptedServer* ControlPlaneTest::server_ = nullptr;
 
 }  // namespace qb::test
