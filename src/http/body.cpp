@@ -20,6 +20,23 @@ bool inherited(const Transfer& t) noexcept {
   return !t.driver->bound.load(std::memory_order_acquire)->in_this_process();
 }
 
+// Sets a transfer paused for its reader going again: on a lane here, else
+// by its worker. The time it spent paused is no stall.
+void resume_paused(Transfer* t) {
+  t->touch();
+  if (t->lane != nullptr) {
+    lane_resume(t);
+  } else if (!t->unpause_queued.exchange(true, std::memory_order_acq_rel)) {
+    t->refs.fetch_add(1, std::memory_order_relaxed);
+    t->unpause_task.task.run = [](rt::Task* task) {
+      Transfer* t = TransferTask::of(task);
+      t->driver->unpause(t);
+      release(t);
+    };
+    t->driver->bound.load(std::memory_order_acquire)->post(&t->unpause_task.task);
+  }
+}
+
 ClientError forked_error(const Transfer& t) {
   return ClientError::other(
       ClientError::Kind::Body, t.url, FailureClass::Other,
@@ -134,22 +151,9 @@ std::expected<bool, ClientError> Body::next_chunk_into(std::string& into) {
   if (!t->buffered.empty()) {
     into.clear();
     into.swap(t->buffered);
-    bool resume = t->paused;
-    t->paused = false;
+    const bool resume = std::exchange(t->paused, false);
     lock.unlock();
-    // The time the transfer spent paused for the reader is no stall.
-    if (resume) t->touch();
-    if (resume && t->lane != nullptr) {
-      detail::lane_resume(t);
-    } else if (resume && !t->unpause_queued.exchange(true, std::memory_order_acq_rel)) {
-      t->refs.fetch_add(1, std::memory_order_relaxed);
-      t->unpause_task.task.run = [](rt::Task* task) {
-        Transfer* t = detail::TransferTask::of(task);
-        t->driver->unpause(t);
-        detail::release(t);
-      };
-      t->driver->bound.load(std::memory_order_acquire)->post(&t->unpause_task.task);
-    }
+    if (resume) detail::resume_paused(t);
     return true;
   }
   into.clear();
@@ -183,8 +187,7 @@ std::expected<bool, ClientError> Body::read_pieces(PieceSink take) {
   {
     std::lock_guard lock(t->mutex);
     early.swap(t->buffered);
-    resume = t->paused;
-    t->paused = false;
+    resume = std::exchange(t->paused, false);
   }
   if (!early.empty() && !take(early)) {
     stop();
@@ -193,10 +196,7 @@ std::expected<bool, ClientError> Body::read_pieces(PieceSink take) {
   // From here libcurl's write callback hands the bytes to `take` on this
   // thread, while lane_wait drives the transfer.
   t->sink = &take;
-  if (resume) {
-    t->touch();
-    detail::lane_resume(t);
-  }
+  if (resume) detail::resume_paused(t);
   const auto end = detail::lane_wait(*t, [t] {
     std::lock_guard lock(t->mutex);
     return t->finished || t->sink_full;

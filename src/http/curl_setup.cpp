@@ -16,6 +16,18 @@ constexpr long kMaxHostConnections = 32;
 
 struct CurlGlobal {};
 
+// Sets options of one easy handle, remembering whether libcurl refused any
+// (after a refusal it sets nothing more).
+struct Options {
+  CURL* easy;
+  bool ok = true;
+
+  template <class V>
+  void operator()(CURLoption option, V value) {
+    ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+  }
+};
+
 }  // namespace
 
 // curl_global_init is not thread-safe; it runs once per process. The
@@ -41,10 +53,7 @@ CURLM* new_multi() {
 }
 
 bool configure_handle(CURL* e, const PoolCore& pool, bool tls) {
-  bool ok = true;
-  auto set = [&](CURLoption opt, auto value) {
-    ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK;
-  };
+  Options set{e};
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_FOLLOWLOCATION, 0L);
@@ -68,7 +77,7 @@ bool configure_handle(CURL* e, const PoolCore& pool, bool tls) {
   if (pool.settings.connect_timeout) {
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(pool.settings.connect_timeout->count()));
   }
-  return ok;
+  return set.ok;
 }
 
 namespace {
@@ -76,12 +85,7 @@ namespace {
 // Sets the method and body from a plain GET without a body: dropping the
 // body makes the handle a POST to libcurl, and HTTPGET then turns it back
 // into a GET and clears HEAD, so the previous call's method and body are gone.
-bool set_method(Transfer* t, const Request& r) {
-  CURL* e = t->easy;
-  bool ok = true;
-  auto set = [&](CURLoption opt, auto value) {
-    ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK;
-  };
+void set_method(Options& set, Transfer* t, const Request& r) {
   set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
   set(CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
   set(CURLOPT_HTTPGET, 1L);
@@ -100,17 +104,12 @@ bool set_method(Transfer* t, const Request& r) {
   } else if (r.method != "GET" && r.method != "POST") {
     set(CURLOPT_CUSTOMREQUEST, r.method.c_str());
   }
-  return ok;
 }
 
 }  // namespace
 
 bool configure_call(Transfer* t, const Request& r, curl_slist* headers, CallOptions& carried) {
-  CURL* e = t->easy;
-  bool ok = true;
-  auto set = [&](CURLoption opt, auto value) {
-    ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK;
-  };
+  Options set{t->easy};
   void* self = static_cast<void*>(t);
   set(CURLOPT_PRIVATE, self);
   set(CURLOPT_HEADERDATA, self);
@@ -120,10 +119,10 @@ bool configure_call(Transfer* t, const Request& r, curl_slist* headers, CallOpti
   set(CURLOPT_ERRORBUFFER, t->errbuf);
   set(CURLOPT_URL, t->url.c_str());
   const bool plain_get = r.method == "GET" && !r.body;
-  if (!(plain_get && carried.plain_get)) ok = ok && set_method(t, r);
+  if (!(plain_get && carried.plain_get)) set_method(set, t, r);
   if (headers != carried.headers) set(CURLOPT_HTTPHEADER, headers);
-  carried = ok ? CallOptions{headers, plain_get} : CallOptions{nullptr, false};
-  return ok;
+  carried = set.ok ? CallOptions{headers, plain_get} : CallOptions{nullptr, false};
+  return set.ok;
 }
 
 curl_slist* header_list(const Headers& headers) {
