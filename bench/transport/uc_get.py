@@ -2,10 +2,16 @@
 
 Unity Catalog `catalog("main").get()` against a reused pycurl handle
 decoding the same reply with msgspec into a Struct, 5,000 calls per round,
-against one local nginx serving the canned record.
+against one local nginx serving the canned record. A third line, libcurl
+alone (libcurl_get_loop, C++ with no interpreter and no decoding), shows the
+floor under both: what any client built on libcurl spends on the round trip
+before it does anything of its own.
 
     ./dev run sh -c 'PYTHONPATH=build/python python3.14 bench/transport/uc_get.py'
 """
+import os
+import pathlib
+import subprocess
 import sys
 
 import msgspec
@@ -58,6 +64,19 @@ class PycurlCatalogs:
         return DECODER.decode(self.buf)
 
 
+def libcurl_alone(url):
+    """One run of libcurl_get_loop: its Cost per call, or None when it is not built."""
+    build = pathlib.Path(os.environ.get("QB_BUILD_DIR", "build"))
+    program = build / "bench" / "transport" / "libcurl_get_loop"
+    if not program.exists():
+        return None
+    out = subprocess.run([str(program), url, str(CALLS)], check=True, capture_output=True,
+                         text=True).stdout.split()
+    wall, cpu, switches = (float(x) for x in out)
+    # The program reports CPU as one figure; it is shown as user time.
+    return bc.Cost(CALLS, wall / 1e6, cpu / 1e6, 0.0, switches)
+
+
 def main():
     with bc.nginx() as base:
         ours = uc.UnityCatalogClient(base + bc.UC_BASE)
@@ -73,8 +92,16 @@ def main():
                 peer.get("main")
 
         results = bc.best_of({"ours": run_ours, "pycurl+msgspec": run_peer}, CALLS)
+        floor = [libcurl_alone(base + bc.UC_BASE + "/catalogs/main") for _ in range(bc.ROUNDS)]
     bc.report(f"GET one catalog record, 1 thread, {CALLS} calls (per call, best of {bc.ROUNDS})",
               results)
+    if None not in floor:
+        best = min(floor, key=lambda c: c.wall)
+        peer = results["pycurl+msgspec"][0]
+        print(f"  libcurl alone (C++)        {best.wall * 1e6:7.1f} us wall  {best.cpu * 1e6:6.1f} us CPU"
+              f"                        {best.switches:4.2f} switches")
+        print(f"  floor: libcurl alone/pycurl+msgspec: wall {best.wall / peer.wall:.2f}"
+              f"  CPU {best.cpu / peer.cpu:.2f}")
 
 
 if __name__ == "__main__":
