@@ -3,6 +3,7 @@
 
 #include <openssl/crypto.h>
 
+#include "http/lane.hpp"
 #include "http/pool_core.hpp"
 #include "http/transfer.hpp"
 #include "platform/runtime/once_cell.hpp"
@@ -52,7 +53,29 @@ CURLM* new_multi() {
   return multi;
 }
 
-bool configure_handle(CURL* e, const PoolCore& pool, bool tls) {
+namespace {
+
+// A lane's handle reports to whichever transfer the lane serves, so its
+// callbacks are told the lane once and find the transfer there.
+// Between transfers nothing is reported (libcurl calls none of these then;
+// the checks keep it so).
+template <auto Callback>
+std::size_t via_lane(char* data, std::size_t size, std::size_t n, void* lane) {
+  Transfer* t = static_cast<Lane*>(lane)->current;
+  return t != nullptr ? Callback(data, size, n, t) : 0;
+}
+int connected_via_lane(void* lane, char* a, char* b, int c, int d) {
+  Transfer* t = static_cast<Lane*>(lane)->current;
+  return t != nullptr ? on_connected(t, a, b, c, d) : CURL_PREREQFUNC_OK;
+}
+int progress_via_lane(void* lane, curl_off_t dt, curl_off_t dn, curl_off_t ut, curl_off_t un) {
+  Transfer* t = static_cast<Lane*>(lane)->current;
+  return t != nullptr ? on_progress(t, dt, dn, ut, un) : 0;
+}
+
+}  // namespace
+
+bool configure_handle(CURL* e, const PoolCore& pool, bool tls, Lane* lane) {
   Options set{e};
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_NOSIGNAL, 1L);
@@ -64,11 +87,24 @@ bool configure_handle(CURL* e, const PoolCore& pool, bool tls) {
   // busy opens another at once instead of queueing behind a slow one.
   set(CURLOPT_PIPEWAIT, tls ? 1L : 0L);
   set(CURLOPT_BUFFERSIZE, static_cast<long>(kBufferStart));
-  set(CURLOPT_HEADERFUNCTION, &on_header);
-  set(CURLOPT_WRITEFUNCTION, &on_body);
-  set(CURLOPT_PREREQFUNCTION, &on_connected);
   set(CURLOPT_NOPROGRESS, 0L);
-  set(CURLOPT_XFERINFOFUNCTION, &on_progress);
+  if (lane != nullptr) {
+    set(CURLOPT_HEADERFUNCTION, &via_lane<&on_header>);
+    set(CURLOPT_WRITEFUNCTION, &via_lane<&on_body>);
+    set(CURLOPT_PREREQFUNCTION, &connected_via_lane);
+    set(CURLOPT_XFERINFOFUNCTION, &progress_via_lane);
+    void* data = static_cast<void*>(lane);
+    set(CURLOPT_HEADERDATA, data);
+    set(CURLOPT_WRITEDATA, data);
+    set(CURLOPT_PREREQDATA, data);
+    set(CURLOPT_XFERINFODATA, data);
+    set(CURLOPT_ERRORBUFFER, lane->errbuf);
+  } else {
+    set(CURLOPT_HEADERFUNCTION, &on_header);
+    set(CURLOPT_WRITEFUNCTION, &on_body);
+    set(CURLOPT_PREREQFUNCTION, &on_connected);
+    set(CURLOPT_XFERINFOFUNCTION, &on_progress);
+  }
   if (!pool.ca_file.empty()) set(CURLOPT_CAINFO, pool.ca_file.c_str());
   if (!pool.ca_dir.empty()) set(CURLOPT_CAPATH, pool.ca_dir.c_str());
   if (pool.settings.timeout) {
@@ -110,18 +146,27 @@ void set_method(Options& set, Transfer* t, const Request& r) {
 
 bool configure_call(Transfer* t, const Request& r, curl_slist* headers, CallOptions& carried) {
   Options set{t->easy};
-  void* self = static_cast<void*>(t);
-  set(CURLOPT_PRIVATE, self);
-  set(CURLOPT_HEADERDATA, self);
-  set(CURLOPT_WRITEDATA, self);
-  set(CURLOPT_PREREQDATA, self);
-  set(CURLOPT_XFERINFODATA, self);
-  set(CURLOPT_ERRORBUFFER, t->errbuf);
-  set(CURLOPT_URL, t->url.c_str());
+  if (t->lane == nullptr) {
+    void* self = static_cast<void*>(t);
+    set(CURLOPT_PRIVATE, self);
+    set(CURLOPT_HEADERDATA, self);
+    set(CURLOPT_WRITEDATA, self);
+    set(CURLOPT_PREREQDATA, self);
+    set(CURLOPT_XFERINFODATA, self);
+    set(CURLOPT_ERRORBUFFER, t->errbuf);
+  }
+  // libcurl keeps its own copy of the URL, used again until it is replaced.
+  if (t->url != carried.url) set(CURLOPT_URL, t->url.c_str());
   const bool plain_get = r.method == "GET" && !r.body;
   if (!(plain_get && carried.plain_get)) set_method(set, t, r);
   if (headers != carried.headers) set(CURLOPT_HTTPHEADER, headers);
-  carried = set.ok ? CallOptions{headers, plain_get} : CallOptions{nullptr, false};
+  if (set.ok) {
+    carried.headers = headers;
+    carried.plain_get = plain_get;
+    carried.url = t->url;
+  } else {
+    carried = CallOptions{nullptr, false, {}};
+  }
   return set.ok;
 }
 

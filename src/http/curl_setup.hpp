@@ -12,6 +12,7 @@
 
 namespace qb::http::detail {
 
+struct Lane;
 struct PoolCore;
 struct Transfer;
 
@@ -25,24 +26,29 @@ CURLM* new_multi();
 // The options an easy handle keeps from call to call: the callbacks, the
 // protocols, no signals, the HTTP version, the buffer, the trusted
 // certificates and the pool's time limits. `tls` handles may wait for a
-// connection to multiplex. False when libcurl refuses a setting.
-bool configure_handle(CURL* easy, const PoolCore& pool, bool tls);
+// connection to multiplex. A lane's handle (`lane` not null) reports to the
+// lane's current transfer and keeps its error text in the lane, so those
+// options too are set once; a worker's handle is told its transfer per call.
+// False when libcurl refuses a setting.
+bool configure_handle(CURL* easy, const PoolCore& pool, bool tls, Lane* lane = nullptr);
 
 // What a handle carries over from its previous call: a call that sends the
-// same header list, or a plain GET after a plain GET, leaves those options
-// as they are. A new handle starts as a plain GET without headers.
+// same header list or URL, or a plain GET after a plain GET, leaves those
+// options as they are. A new handle starts as a plain GET without headers
+// or URL.
 struct CallOptions {
   curl_slist* headers = nullptr;
   bool plain_get = true;  // GET, no body, no custom method
+  std::string url;
 };
 
 // The options of one call on a configured handle: the transfer its
-// callbacks report to, the URL, the method, the body and `headers` (which
-// must outlive the transfer). Unless the handle is left as a plain GET, the
-// method and body are set from scratch, so nothing of one call (a method, a
-// body) leaks into the next on a reused handle. False when libcurl refuses
-// a setting (the handle's options are then unknown, and the next call sets
-// them all).
+// callbacks report to (on a worker's handle), the URL, the method, the body
+// and `headers` (which must outlive the transfer). Unless the handle is left
+// as a plain GET, the method and body are set from scratch, so nothing of
+// one call (a method, a body) leaks into the next on a reused handle. False
+// when libcurl refuses a setting (the handle's options are then unknown, and
+// the next call sets them all).
 bool configure_call(Transfer* t, const Request& r, curl_slist* headers, CallOptions& carried);
 
 // The header lines of `headers` in libcurl's form, plus the suppression of

@@ -58,7 +58,7 @@ Lane* LaneSet::take(const PoolCore& pool) {
   }
   auto* lane = new Lane{new_multi(), curl_easy_init(), generation};
   if (lane->multi == nullptr || lane->easy == nullptr ||
-      !configure_handle(lane->easy, pool, /*tls=*/false)) {
+      !configure_handle(lane->easy, pool, /*tls=*/false, lane)) {
     close_lane(lane);
     std::lock_guard lock(mutex_);
     --open_;
@@ -81,6 +81,8 @@ curl_slist* lane_headers(Lane& lane, const Headers& headers) {
   lane.list_headers = headers;
   return lane.header_list;
 }
+
+void lane_serve(Transfer* t) { t->lane->current = t; }
 
 bool lane_start(Transfer* t) {
   if (curl_multi_add_handle(t->lane->multi, t->easy) != CURLM_OK) return false;
@@ -112,9 +114,7 @@ void lane_release(Transfer* t) {
   if (t->in_multi) curl_multi_remove_handle(lane->multi, t->easy);
   t->in_multi = false;
   t->easy = nullptr;  // the lane's, not the transfer's
-  // The handle keeps its configuration for the next call; only the error
-  // buffer, which lives in the transfer, must not outlive it.
-  curl_easy_setopt(lane->easy, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+  lane->current = nullptr;  // the handle keeps its configuration for the next call
   std::shared_ptr<PoolCore> pool = t->pool;  // the lane's set outlives the transfer
   delete t;
   LaneSet* lanes = pool->lanes_here();

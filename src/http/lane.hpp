@@ -8,9 +8,8 @@
 // to the pool's worker instead, where they can share one HTTP/2 connection.
 //
 // A lane's easy handle is configured once, when the lane opens; a call sets
-// only what is its own (URL, method, body, headers), and a call whose
-// headers are those of the lane's previous call sends the header list
-// already built. A lane serves one transfer at a time and returns to its
+// only what is its own (URL, method, body, headers), and what equals the
+// lane's previous call (its URL, its header list) is not set again. A lane serves one transfer at a time and returns to its
 // pool's idle lanes when the reader lets go. Lanes belong to the process that opened
 // them: a forked child opens its own and leaves its parent's untouched.
 // Internal to the transport.
@@ -35,6 +34,10 @@ struct Lane {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
   unsigned generation = 0;  // the process the lane was opened in
+  // The transfer the lane serves (its handle's callbacks report to it), and
+  // libcurl's words on how the last one failed.
+  Transfer* current = nullptr;
+  char errbuf[CURL_ERROR_SIZE] = {};
   // The header list of the last call and the headers it was built from.
   curl_slist* header_list = nullptr;
   Headers list_headers;
@@ -65,6 +68,8 @@ class LaneSet {
 // null when memory runs out.
 curl_slist* lane_headers(Lane& lane, const Headers& headers);
 
+// Makes the transfer its lane's current one.
+void lane_serve(Transfer* t);
 // Starts the transfer on its lane (the call is configured).
 bool lane_start(Transfer* t);
 // Resumes a transfer paused for the reader, on the reader's thread.

@@ -101,6 +101,7 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
   detail::LaneSet* lanes = request.url.scheme() == "http" ? core_->lanes_here() : nullptr;
   t->lane = lanes != nullptr ? lanes->take(*core_) : nullptr;
   if (t->lane != nullptr) {
+    detail::lane_serve(t);
     t->easy = t->lane->easy;
     t->touch();
     curl_slist* headers = detail::lane_headers(*t->lane, request.headers);

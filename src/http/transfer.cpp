@@ -4,7 +4,9 @@
 
 #include <time.h>
 
+#include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "http/pool_core.hpp"
 #include "http/pool_driver.hpp"
@@ -37,6 +39,32 @@ std::chrono::nanoseconds coarse_tick() noexcept {
   return tick;
 }
 
+// The version and code of a status line as libcurl passes it on ("HTTP/1.1
+// 200 OK", "HTTP/2 200"), read in passing: asking libcurl for both at the
+// end of the head costs more than this. Any other shape is left to libcurl.
+bool read_status_line(std::string_view line, std::uint16_t& code, long& version) {
+  static constexpr std::pair<std::string_view, long> kVersions[] = {
+      {"HTTP/1.1 ", CURL_HTTP_VERSION_1_1},
+      {"HTTP/2 ", CURL_HTTP_VERSION_2_0},
+      {"HTTP/1.0 ", CURL_HTTP_VERSION_1_0},
+      {"HTTP/3 ", CURL_HTTP_VERSION_3},
+  };
+  for (const auto& [prefix, v] : kVersions) {
+    if (!line.starts_with(prefix)) continue;
+    std::string_view rest = line.substr(prefix.size());
+    if (rest.size() < 3 || (rest.size() > 3 && rest[3] != ' ')) return false;
+    unsigned value = 0;
+    for (char c : rest.substr(0, 3)) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    code = static_cast<std::uint16_t>(value);
+    version = v;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void Transfer::touch() noexcept { last_activity.store(coarse_now_ns(), std::memory_order_relaxed); }
@@ -63,18 +91,21 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
   if (line.starts_with("HTTP/") && !head_done) {
     t->pending_headers.clear();
     t->pending_headers.reserve(16);  // a usual head in one allocation
+    if (!read_status_line(line, t->pending_status, t->pending_version)) t->pending_status = 0;
     return consumed;
   }
   if (line.empty()) {
     if (head_done) return consumed;
-    long code = 0;
-    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+    long code = t->pending_status;
+    long version = t->pending_version;
+    if (code == 0) {
+      curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+      curl_easy_getinfo(t->easy, CURLINFO_HTTP_VERSION, &version);
+    }
     if (code >= 100 && code < 200 && code != 101) {
       t->pending_headers.clear();
       return consumed;
     }
-    long version = 0;
-    curl_easy_getinfo(t->easy, CURLINFO_HTTP_VERSION, &version);
     {
       std::lock_guard lock(t->mutex);
       t->status = static_cast<std::uint16_t>(code);
@@ -144,13 +175,14 @@ int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t 
 
 void record_end(Transfer& t, CURLcode rc) {
   long os_errno = 0;
-  curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &os_errno);
+  if (rc != CURLE_OK) curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &os_errno);
+  const char* errbuf = t.lane != nullptr ? t.lane->errbuf : t.errbuf;
   std::lock_guard lock(t.mutex);
   t.finished = true;
   t.result = rc;
   t.os_errno = os_errno;
   t.failure_connected = t.connected.load(std::memory_order_relaxed);
-  if (rc != CURLE_OK) t.failure_detail = t.errbuf[0] != '\0' ? t.errbuf : curl_easy_strerror(rc);
+  if (rc != CURLE_OK) t.failure_detail = errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc);
 }
 
 ClientError transfer_error(const Transfer& t, ClientError::Kind kind) {

@@ -82,6 +82,10 @@ struct Transfer {
   std::int64_t seen_up = 0;
   bool wake_queued = false;
   Headers pending_headers;
+  // The status line of the block being read, as far as it could be read
+  // there (0: ask libcurl at the block's end).
+  std::uint16_t pending_status = 0;
+  long pending_version = 0;
 
   // A lane's reader that takes the body where libcurl holds it (reader's
   // thread only); `sink_full` once it wants no more.

@@ -138,28 +138,30 @@ TEST_F(SendTest, RequestLineHeadersAndBodyArriveAsBuilt) {
 // Calls one after the other from one thread reuse one libcurl handle and
 // one connection: none may inherit the method, body or headers of the call
 // before it.
-TEST_F(SendTest, EachCallOnAReusedConnectionSendsOnlyItsOwnMethodBodyAndHeaders) {
+TEST_F(SendTest, EachCallOnAReusedConnectionSendsOnlyItsOwnUrlMethodBodyAndHeaders) {
   struct Case {
+    const char* path;  // a call to the previous call's URL is sent to it as well
     const char* method;
     const char* body;  // null: none
     const char* header;  // "X-Name" sent with value "1"; null: none
     const char* content_length;  // expected; null: absent
   };
   const Case cases[] = {
-      {"POST", "abc", "X-First", "3"},  {"GET", nullptr, nullptr, nullptr},
-      {"HEAD", nullptr, nullptr, nullptr}, {"GET", nullptr, "X-Fourth", nullptr},
-      {"PUT", nullptr, nullptr, "0"},   {"DELETE", nullptr, nullptr, nullptr},
-      {"PATCH", "p", "X-First", "1"},   {"HEAD", nullptr, "X-First", nullptr},
-      {"POST", nullptr, nullptr, "0"},  {"GET", nullptr, nullptr, nullptr},
+      {"/a", "POST", "abc", "X-First", "3"},  {"/a", "GET", nullptr, nullptr, nullptr},
+      {"/b", "HEAD", nullptr, nullptr, nullptr}, {"/b", "GET", nullptr, "X-Fourth", nullptr},
+      {"/a", "PUT", nullptr, nullptr, "0"},   {"/c?q=1", "DELETE", nullptr, nullptr, nullptr},
+      {"/c?q=1", "PATCH", "p", "X-First", "1"}, {"/a", "HEAD", nullptr, "X-First", nullptr},
+      {"/a", "POST", nullptr, nullptr, "0"},  {"/b", "GET", nullptr, nullptr, nullptr},
+      {"/b", "GET", nullptr, nullptr, nullptr},
   };
   auto client = test::make_test_client();
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    auto builder = client.request(c.method, server_->url("/" + std::to_string(i)));
+  for (const Case& c : cases) {
+    auto builder = client.request(c.method, server_->url(c.path));
     if (c.header != nullptr) builder.header(c.header, "1");
     if (c.body != nullptr) builder.header("Content-Type", "text/plain").body(std::string(c.body));
     auto response = client.execute(std::move(builder));
     ASSERT_TRUE(response) << c.method << ": " << response.error().text();
+    EXPECT_EQ(response->url, server_->url(c.path));
     ASSERT_TRUE(response->body.read_all()) << c.method;
   }
   auto requests = server_->requests();
@@ -167,9 +169,9 @@ TEST_F(SendTest, EachCallOnAReusedConnectionSendsOnlyItsOwnMethodBodyAndHeaders)
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     const auto& r = requests[i];
-    SCOPED_TRACE(std::to_string(i) + " " + c.method);
+    SCOPED_TRACE(std::to_string(i) + " " + c.method + " " + c.path);
     EXPECT_EQ(r.method, c.method);
-    EXPECT_EQ(r.path, "/" + std::to_string(i));
+    EXPECT_EQ(r.path, c.path);
     EXPECT_EQ(r.body, c.body != nullptr ? c.body : "");
     EXPECT_EQ(r.header_values("Content-Length"),
               c.content_length != nullptr ? std::vector<std::string>{c.content_length}
@@ -181,6 +183,41 @@ TEST_F(SendTest, EachCallOnAReusedConnectionSendsOnlyItsOwnMethodBodyAndHeaders)
       EXPECT_EQ(r.header_values(name).size(), own ? 1u : 0u) << name;
     }
     EXPECT_EQ(r.connection, requests[0].connection);
+  }
+}
+
+TEST_F(SendTest, StatusLinesGiveTheirCodeAndVersionAndInterimHeadsAreDropped) {
+  struct Case {
+    const char* reply;  // the server's bytes, as they are
+    int status;
+    const char* version;
+  };
+  const Case cases[] = {
+      {"HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
+       "HTTP/1.1 200 OK\r\nX-B: 1\r\nContent-Length: 2\r\n\r\nok",
+       200, "HTTP/1.1"},
+      {"HTTP/1.0 202 Accepted\r\nX-B: 1\r\nContent-Length: 2\r\n\r\nok", 202, "HTTP/1.0"},
+      {"HTTP/1.1 201\r\nX-B: 1\r\nContent-Length: 2\r\n\r\nok", 201, "HTTP/1.1"},
+  };
+  auto client = test::make_test_client();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    server_->clear();
+    std::string reply = R"({"fault": "raw", "body": ")";
+    for (const char* p = c.reply; *p != '\0'; ++p) {
+      if (*p == '\r') reply += "\\r";
+      else if (*p == '\n') reply += "\\n";
+      else reply += *p;
+    }
+    server_->script("[" + reply + R"("}])");
+    auto response = client.execute(client.request("GET", server_->url("/s")));
+    ASSERT_TRUE(response) << response.error().text();
+    EXPECT_EQ(response->status, c.status);
+    EXPECT_EQ(response->version, c.version);
+    std::vector<std::string> names;
+    for (const auto& h : response->headers) names.push_back(h.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"X-B", "Content-Length"}));
+    EXPECT_EQ(response->body.read_all().value(), "ok");
   }
 }
 
