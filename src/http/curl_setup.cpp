@@ -155,8 +155,18 @@ bool configure_call(Transfer* t, const Request& r, curl_slist* headers, CallOpti
     set(CURLOPT_XFERINFODATA, self);
     set(CURLOPT_ERRORBUFFER, t->errbuf);
   }
-  // libcurl keeps its own copy of the URL, used again until it is replaced.
-  if (t->url != carried.url) set(CURLOPT_URL, t->url.c_str());
+  // libcurl keeps the URL it was given until it is replaced. A lane gives
+  // it parsed: libcurl then copies the parts instead of parsing the text at
+  // every transfer.
+  if (t->url != carried.url) {
+    if (t->lane == nullptr) {
+      set(CURLOPT_URL, t->url.c_str());
+    } else if (curl_url_set(t->lane->url, CURLUPART_URL, t->url.c_str(), 0) == CURLUE_OK) {
+      set(CURLOPT_CURLU, t->lane->url);
+    } else {
+      set.ok = false;
+    }
+  }
   const bool plain_get = r.method == "GET" && !r.body;
   if (!(plain_get && carried.plain_get)) set_method(set, t, r);
   if (headers != carried.headers) set(CURLOPT_HTTPHEADER, headers);

@@ -22,6 +22,7 @@ constexpr std::int64_t kPollMs = 1000;
 void close_lane(Lane* lane) {
   if (lane->easy != nullptr) curl_easy_cleanup(lane->easy);
   if (lane->multi != nullptr) curl_multi_cleanup(lane->multi);
+  if (lane->url != nullptr) curl_url_cleanup(lane->url);
   if (lane->header_list != nullptr) curl_slist_free_all(lane->header_list);
   delete lane;
 }
@@ -57,7 +58,8 @@ Lane* LaneSet::take(const PoolCore& pool) {
     ++open_;
   }
   auto* lane = new Lane{new_multi(), curl_easy_init(), generation};
-  if (lane->multi == nullptr || lane->easy == nullptr ||
+  lane->url = curl_url();
+  if (lane->multi == nullptr || lane->easy == nullptr || lane->url == nullptr ||
       !configure_handle(lane->easy, pool, /*tls=*/false, lane)) {
     close_lane(lane);
     std::lock_guard lock(mutex_);

@@ -38,6 +38,9 @@ struct Lane {
   // libcurl's words on how the last one failed.
   Transfer* current = nullptr;
   char errbuf[CURL_ERROR_SIZE] = {};
+  // The URL of the last call, parsed once for libcurl: given a URL as text,
+  // libcurl parses it again at the start of every transfer.
+  CURLU* url = nullptr;
   // The header list of the last call and the headers it was built from.
   curl_slist* header_list = nullptr;
   Headers list_headers;
