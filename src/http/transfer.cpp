@@ -123,12 +123,17 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  Header h{std::string(name), std::string(value), false};
+  // Built where it is kept (a header moved in costs as much again).
+  auto keep = [&](Headers& into) {
+    Header& h = into.emplace_back();
+    h.name.assign(name);
+    h.value.assign(value);
+  };
   if (head_done) {
     std::lock_guard lock(t->mutex);
-    t->trailers.push_back(std::move(h));
+    keep(t->trailers);
   } else {
-    t->pending_headers.push_back(std::move(h));
+    keep(t->pending_headers);
   }
   return consumed;
 }
