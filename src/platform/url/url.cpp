@@ -61,7 +61,7 @@ bool is_plain_base(const ada::url_aggregator& base) noexcept {
 // "base path + reference". The pathname setter reparses that whole path as
 // the parser would have parsed the reference after the base path: a
 // serialized path holds no dot segment and nothing the path state would
-// change again, and the reference holds none either. About a third of the
+// change again, and the reference holds none either. Well under half the
 // parser's cost, most of it the setter's walk over the path.
 Url append_plainly(const ada::url_aggregator& base, std::string_view reference) {
   const std::string_view base_path = base.get_pathname();
