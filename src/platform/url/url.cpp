@@ -4,12 +4,15 @@
 
 #include <ada.h>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
 #include "platform/text/form.hpp"
 #include "platform/url/failure.hpp"
+#include "platform/url/plain_reference.hpp"
 #include "platform/url/userinfo.hpp"
 
 namespace qb::url {
@@ -41,6 +44,42 @@ UrlError failure(std::string_view input, const detail::BaseInfo* base) {
 std::string_view component(const ada::url_aggregator& url, std::uint32_t start, std::uint32_t end) {
   const std::string_view href = url.get_href();
   return href.substr(start, end - start);
+}
+
+// A base that a plain reference (plain_reference.hpp) extends by appending:
+// http or https (special, with a host, and no drive letters as in file
+// URLs), a path ending in "/" (the parser drops only the empty segment after
+// it), and no query or fragment (a joined path leaves those of the base
+// behind, where the pathname setter would keep them).
+bool is_plain_base(const ada::url_aggregator& base) noexcept {
+  return (base.type == ada::scheme::HTTP || base.type == ada::scheme::HTTPS) &&
+         !base.has_opaque_path && !base.has_search() && !base.has_hash() &&
+         base.get_pathname().ends_with('/');
+}
+
+// The join of a plain reference to a plain base: the base with the path
+// "base path + reference". The pathname setter reparses that whole path as
+// the parser would have parsed the reference after the base path: a
+// serialized path holds no dot segment and nothing the path state would
+// change again, and the reference holds none either. Well under half the
+// parser's cost, most of it the setter's walk over the path.
+Url append_plainly(const ada::url_aggregator& base, std::string_view reference) {
+  const std::string_view base_path = base.get_pathname();
+  const std::size_t size = base_path.size() + reference.size();
+  // The setter copies its input, so the path needs no allocation of its own
+  // unless it is unusually long.
+  std::array<char, 512> small;
+  std::string large;
+  char* path = small.data();
+  if (size > small.size()) {
+    large.resize(size);
+    path = large.data();
+  }
+  std::memcpy(path, base_path.data(), base_path.size());
+  std::memcpy(path + base_path.size(), reference.data(), reference.size());
+  ada::url_aggregator joined = base;
+  (void)joined.set_pathname(std::string_view(path, size));
+  return UrlAccess::make(std::move(joined));
 }
 
 }  // namespace
@@ -100,6 +139,9 @@ std::expected<Url, UrlError> join_url(const Url& base, std::string_view referenc
     return std::unexpected(UrlError{UrlErrorKind::Overflow});
   }
   const ada::url_aggregator& base_url = UrlAccess::ada(base);
+  if (is_plain_base(base_url) && detail::is_plain_reference(reference)) {
+    return append_plainly(base_url, reference);
+  }
   auto parsed = ada::parse<ada::url_aggregator>(reference, &base_url);
   if (!parsed) {
     const detail::BaseInfo info{base.scheme(), base.has_opaque_path()};
