@@ -234,7 +234,7 @@ inline bool Reader::string(std::string& out) {
   // Into a string too small (usually an empty one), building a new string
   // costs less than assign's general reallocation.
   if (view.size() > out.capacity()) {
-    out = std::string(view);
+    std::string(view).swap(out);
   } else {
     out.assign(view);
   }
@@ -253,7 +253,8 @@ inline bool Reader::begin_object() { return begin_array(); }  // the same budget
 // key's quote (or just the quote, first): that is taken here; every other
 // case (the end, errors) goes the general way.
 inline Next Reader::next_key(bool& first, std::string_view& key) {
-  const char* q = after_whitespace(p_);
+  const char* q = p_;
+  if (q < end_ && *q != ',') q = after_whitespace(q);  // the comma usually follows at once
   if (!first) {
     if (q == end_ || *q != ',') return general_next_key(first, key);
     q = after_whitespace(q + 1);
@@ -265,7 +266,7 @@ inline Next Reader::next_key(bool& first, std::string_view& key) {
 }
 
 inline bool Reader::colon() {
-  skip_whitespace();
+  if (p_ < end_ && *p_ != ':') skip_whitespace();  // the colon usually follows at once
   if (p_ < end_ && *p_ == ':') {
     ++p_;
     return true;
