@@ -376,9 +376,10 @@ template <class Rules, class T, class S>
 bool read_map(S& s, rec::Map<T>& out) {
   switch (s.peek()) {
     case Token::Object:
-      out.clear();
+      if (!out.empty()) out.clear();
       return read_members(s, [&](std::string_view key) {
-        auto [slot, inserted] = out.try_emplace(std::string(key));
+        auto [slot, inserted] =
+            out.emplace(std::piecewise_construct, std::forward_as_tuple(key), std::tuple<>());
         if (!inserted) slot->second = T{};
         return read_element<Rules>(s, slot->second);
       });
@@ -424,6 +425,10 @@ bool read_field(S& s, T& out) {
       if (token == Token::Null) {
         out.reset();
         return s.null();
+      }
+      if constexpr (std::is_same_v<U, std::string>) {
+        // Optional text is the commonest field: its token is known already.
+        if (token == Token::String) return s.string(out.emplace());
       }
       return read_element<Rules>(s, out.emplace());
     }

@@ -35,9 +35,10 @@ bool read_value_at(Reader& reader, T& out, Rules = {}) {
 template <class T, class Rules = ControlPlane>
 std::expected<T, Error> read(std::string_view text, Rules rules = {}) {
   Reader reader(text);
-  T out{};
-  if (!read_value_at(reader, out, rules) || !reader.finish()) {
-    return std::unexpected(reader.take_error());
+  // Read in place, and return that very object: no move of a whole record.
+  std::expected<T, Error> out{std::in_place};
+  if (!read_value_at(reader, *out, rules) || !reader.finish()) {
+    out = std::unexpected(reader.take_error());
   }
   return out;
 }

@@ -43,30 +43,10 @@ std::size_t utf8_sequence(const char* p, const char* end) {
   return 0;
 }
 
-// The first byte at or after `p` that a string cannot hold as it is (a quote,
-// a backslash, a control byte, a non-ASCII byte), eight bytes at a time.
-const char* skip_plain(const char* p, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  auto has_zero_byte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    std::uint64_t special = has_zero_byte(word ^ (kOnes * '"')) |
-                            has_zero_byte(word ^ (kOnes * '\\')) |
-                            ((word - kOnes * 0x20) & ~word & kHighs) |  // below 0x20
-                            (word & kHighs);                             // non-ASCII
-    if (special != 0) {
-      // Borrows only run upwards, so the lowest flagged byte is a true one.
-      if constexpr (std::endian::native == std::endian::little) {
-        return p + std::countr_zero(special) / 8;
-      } else {
-        break;
-      }
-    }
-    p += 8;
-  }
-  while (p < end && detail::kPlainStringByte[static_cast<unsigned char>(*p)]) ++p;
+// Adds the digits in [p, limit) to `value`, up to the first other byte, and
+// returns where they stop; `value` must stay below 10^19.
+const char* add_digits(const char* p, const char* limit, std::uint64_t& value) {
+  for (; p < limit && is_digit(*p); ++p) value = value * 10 + static_cast<std::uint64_t>(*p - '0');
   return p;
 }
 
@@ -134,6 +114,15 @@ bool Reader::fail_at(const char* at, std::string message) {
 
 bool Reader::fail_peek(std::string message) {
   return fail_at(p_ < end_ ? p_ + 1 : end_, std::move(message));
+}
+
+Token Reader::no_value() {
+  fail_peek(p_ == end_ ? "EOF while parsing a value" : "expected value");
+  return Token::Error;
+}
+
+bool Reader::no_colon() {
+  return fail_peek(p_ == end_ ? "EOF while parsing an object" : "expected `:`");
 }
 
 bool Reader::fail(std::string message) { return fail_at(p_, std::move(message)); }
@@ -206,6 +195,9 @@ bool Reader::scan_number(Number* out) {
     if (p_ < end_ && is_digit(*p_)) return fail_peek("invalid number");
   } else if (first >= '1' && first <= '9') {
     value = static_cast<std::uint64_t>(first - '0');
+    // Nineteen digits always fit in 64 bits: only the digits after them
+    // need the overflow check.
+    p_ = add_digits(p_, p_ + std::min<std::ptrdiff_t>(18, end_ - p_), value);
     constexpr std::uint64_t kLimit = 1844674407370955161u;  // (2^64 - 1) / 10
     for (; p_ < end_ && is_digit(*p_); ++p_) {
       auto digit = static_cast<std::uint64_t>(*p_ - '0');
@@ -262,12 +254,17 @@ template <bool Build>
 bool Reader::scan_string(std::string_view* out) {
   ++p_;  // the opening quote
   const char* start = p_;
+  p_ = detail::plain_run(p_, end_);
+  return scan_string_rest<Build>(start, out);
+}
+
+// The string that began at `start`, from the first byte at p_ that is not
+// plain text.
+template <bool Build>
+bool Reader::scan_string_rest(const char* start, std::string_view* out) {
   bool escaped = false;
   bool bad_utf8 = false;
   for (;;) {
-    const char* run = p_;
-    p_ = skip_plain(p_, end_);
-    if (Build && escaped) scratch_.append(run, p_);
     if (p_ == end_) return fail_at(end_, "EOF while parsing a string");
     auto c = static_cast<unsigned char>(*p_);
     if (c == '"') {
@@ -285,19 +282,21 @@ bool Reader::scan_string(std::string_view* out) {
         escaped = true;
       }
       if (!escape<Build>()) return false;
-      continue;
-    }
-    if (c < 0x20) {
+    } else if (c < 0x20) {
       ++p_;
       return fail_at(p_, kControlCharacter);
+    } else {
+      std::size_t n = utf8_sequence(p_, end_);
+      if (n == 0) {
+        bad_utf8 = true;
+        n = 1;
+      }
+      if (Build && escaped) scratch_.append(p_, n);
+      p_ += n;
     }
-    std::size_t n = utf8_sequence(p_, end_);
-    if (n == 0) {
-      bad_utf8 = true;
-      n = 1;
-    }
-    if (Build && escaped) scratch_.append(p_, n);
-    p_ += n;
+    const char* run = p_;
+    p_ = detail::plain_run(p_, end_);
+    if (Build && escaped) scratch_.append(run, p_);
   }
 }
 
@@ -374,6 +373,7 @@ bool Reader::escape() {
 }
 
 template bool Reader::scan_string<true>(std::string_view*);
+template bool Reader::scan_string_rest<true>(const char*, std::string_view*);
 template bool Reader::scan_number<true>(Number*);
 
 // Between the items of an array or object: at its end (consumed: End), or at
@@ -425,7 +425,7 @@ bool Reader::end_array_form() {
   return fail_peek("trailing characters");
 }
 
-Next Reader::next_key(bool& first, std::string_view& key) {
+Next Reader::general_next_key(bool& first, std::string_view& key) {
   Next next = step(first, true);
   if (next == Next::End) ++budget_;
   if (next != Next::Item) return next;

@@ -11,8 +11,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -102,9 +104,13 @@ class Reader {
   bool scan_number(Number* out);
   bool parse_float(const char* start, bool negative, Number& out);
   Next step(bool& first, bool object);
+  Next general_next_key(bool& first, std::string_view& key);
   bool skip_key();
   template <bool Build>
   bool scan_string(std::string_view* out);
+  template <bool Build>
+  bool scan_string_rest(const char* start, std::string_view* out);
+  const char* after_whitespace(const char* q) const noexcept;
   template <bool Build>
   bool escape();
   bool hex4(std::uint32_t& out);
@@ -114,6 +120,9 @@ class Reader {
   // (`at` is one past the last byte examined).
   bool fail_at(const char* at, std::string message);
   bool fail_peek(std::string message);  // at the byte under the cursor (or the end)
+  // The failures of the inline peek and colon, kept out of line.
+  Token no_value();
+  bool no_colon();
 
   const char* begin_;
   const char* p_;
@@ -138,32 +147,55 @@ inline constexpr auto kWhitespace =
 // The bytes a string holds as they are: ASCII from 0x20 except '"' and '\'.
 inline constexpr auto kPlainStringByte =
     byte_table([](int c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; });
+
+// The first byte at or after `p` that a string cannot hold as it is (a quote,
+// a backslash, a control byte, a non-ASCII byte), sixteen bytes at a time.
+inline const char* plain_run(const char* p, const char* end) noexcept {
+  using Bytes = signed char __attribute__((vector_size(16)));
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 16) {
+      Bytes v;
+      std::memcpy(&v, p, 16);
+      // As signed bytes, the control bytes and the non-ASCII ones are those below 0x20.
+      Bytes special = (v == '"') | (v == '\\') | (v < 0x20);
+      std::uint64_t half[2];
+      std::memcpy(half, &special, 16);
+      if (half[0] != 0) return p + std::countr_zero(half[0]) / 8;
+      if (half[1] != 0) return p + 8 + std::countr_zero(half[1]) / 8;
+      p += 16;
+    }
+  }
+  while (p < end && kPlainStringByte[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
+// The kind of value each byte starts, Error where none.
+inline constexpr auto kTokenOf = [] {
+  std::array<Token, 256> t{};
+  t.fill(Token::Error);
+  t['"'] = Token::String;
+  t['{'] = Token::Object;
+  t['['] = Token::Array;
+  t['n'] = Token::Null;
+  t['t'] = Token::True;
+  t['f'] = Token::False;
+  t['-'] = Token::Number;
+  for (char c = '0'; c <= '9'; ++c) t[static_cast<unsigned char>(c)] = Token::Number;
+  return t;
+}();
 }  // namespace detail
 
-inline void Reader::skip_whitespace() noexcept {
-  while (p_ < end_ && detail::kWhitespace[static_cast<unsigned char>(*p_)]) ++p_;
+inline const char* Reader::after_whitespace(const char* q) const noexcept {
+  while (q < end_ && detail::kWhitespace[static_cast<unsigned char>(*q)]) ++q;
+  return q;
 }
+
+inline void Reader::skip_whitespace() noexcept { p_ = after_whitespace(p_); }
 
 inline Token Reader::peek() {
   skip_whitespace();
-  if (p_ == end_) {
-    fail_peek("EOF while parsing a value");
-    return Token::Error;
-  }
-  switch (*p_) {
-    case '"': return Token::String;
-    case '{': return Token::Object;
-    case '[': return Token::Array;
-    case 'n': return Token::Null;
-    case 't': return Token::True;
-    case 'f': return Token::False;
-    case '-':
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9': return Token::Number;
-    default:
-      fail_peek("expected value");
-      return Token::Error;
-  }
+  Token token = p_ < end_ ? detail::kTokenOf[static_cast<unsigned char>(*p_)] : Token::Error;
+  return token == Token::Error ? no_value() : token;
 }
 
 inline bool Reader::null() {
@@ -181,12 +213,31 @@ inline bool Reader::boolean(bool& out) {
 
 inline bool Reader::number(Number& out) { return scan_number<true>(&out); }
 
-inline bool Reader::string(std::string_view& out) { return scan_string<true>(&out); }
+// Most strings are plain ASCII: their closing quote is found here, without
+// a call; anything else is left to the full scanner from the first byte that
+// needs it.
+inline bool Reader::string(std::string_view& out) {
+  const char* start = p_ + 1;
+  const char* q = detail::plain_run(start, end_);
+  if (q < end_ && *q == '"') {
+    out = std::string_view(start, q);
+    p_ = q + 1;
+    return true;
+  }
+  p_ = q;
+  return scan_string_rest<true>(start, &out);
+}
 
 inline bool Reader::string(std::string& out) {
   std::string_view view;
-  if (!scan_string<true>(&view)) return false;
-  out.assign(view);
+  if (!string(view)) return false;
+  // Into a string too small (usually an empty one), building a new string
+  // costs less than assign's general reallocation.
+  if (view.size() > out.capacity()) {
+    std::string(view).swap(out);
+  } else {
+    out.assign(view);
+  }
   return true;
 }
 
@@ -198,13 +249,29 @@ inline bool Reader::begin_array() {
 
 inline bool Reader::begin_object() { return begin_array(); }  // the same budget, at '{'
 
+// Between members there is usually a comma, maybe a space, and the next
+// key's quote (or just the quote, first): that is taken here; every other
+// case (the end, errors) goes the general way.
+inline Next Reader::next_key(bool& first, std::string_view& key) {
+  const char* q = p_;
+  if (q < end_ && *q != ',') q = after_whitespace(q);  // the comma usually follows at once
+  if (!first) {
+    if (q == end_ || *q != ',') return general_next_key(first, key);
+    q = after_whitespace(q + 1);
+  }
+  if (q == end_ || *q != '"') return general_next_key(first, key);
+  first = false;
+  p_ = q;
+  return string(key) ? Next::Item : Next::Error;
+}
+
 inline bool Reader::colon() {
-  skip_whitespace();
+  if (p_ < end_ && *p_ != ':') skip_whitespace();  // the colon usually follows at once
   if (p_ < end_ && *p_ == ':') {
     ++p_;
     return true;
   }
-  return fail_peek(p_ == end_ ? "EOF while parsing an object" : "expected `:`");
+  return no_colon();
 }
 
 }  // namespace qb::json

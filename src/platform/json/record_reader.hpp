@@ -85,6 +85,32 @@ constexpr void for_each_slot(F&& f) {
   });
 }
 
+// Whether the n bytes at a and b are the same. Keys are short, and comparing
+// them a word at a time inline costs less than a call to memcmp.
+inline bool same_bytes(const char* a, const char* b, std::size_t n) noexcept {
+  auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  auto half = [](const char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (word(a + i) != word(b + i)) return false;
+    }
+    return word(a + n - 8) == word(b + n - 8);  // the last eight, overlapping
+  }
+  if (n >= 4) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 template <class Rules, class R>
 struct Keys {
   static constexpr std::size_t key_count = [] {
@@ -130,7 +156,7 @@ struct Keys {
       for (std::size_t tried = 0; tried < n; ++tried) {
         const KeyEntry& e = entries[i];
         i = i + 1 == n ? 0 : i + 1;
-        if (e.key.size() == key.size() && std::memcmp(e.key.data(), key.data(), key.size()) == 0) {
+        if (e.key.size() == key.size() && same_bytes(e.key.data(), key.data(), key.size())) {
           hint = i;
           return e.slot;
         }
