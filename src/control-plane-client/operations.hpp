@@ -154,8 +154,12 @@ std::expected<std::vector<Item>, ControlPlaneClientError> collect_pages(
       finished = page->next_page_token.empty();
       message.page_token = std::move(page->next_page_token);
     }
-    items.insert(items.end(), std::make_move_iterator(got.begin()),
-                 std::make_move_iterator(got.end()));
+    if (items.empty()) {
+      items = std::move(got);  // the first page as it is: no record moved, no second buffer
+    } else {
+      items.insert(items.end(), std::make_move_iterator(got.begin()),
+                   std::make_move_iterator(got.end()));
+    }
     if (finished) return items;
   }
 }
