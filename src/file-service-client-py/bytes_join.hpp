@@ -4,8 +4,8 @@
 // than bytes); each chunk is copied in once, while the thread is detached,
 // and the unused tail is trimmed at the end. A large buffer sized up front is
 // faulted in ahead of the chunks by a thread of its own (see Prefault), and
-// asks for huge pages. Growing attaches the thread to
-// the interpreter for a moment. Made, finished and dropped attached.
+// asks for huge pages. Growing attaches the thread to the interpreter for a
+// moment. Made, finished and dropped attached.
 #pragma once
 
 #include <Python.h>

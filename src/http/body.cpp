@@ -115,8 +115,7 @@ void Body::stop() {
 }
 
 ClientError Body::give_up(ClientError error) {
-  if (transfer_ != nullptr) detail::release_reader(std::exchange(transfer_, nullptr));
-  bytes_.reset();
+  stop();
   failure_ = error;
   return error;
 }

@@ -9,9 +9,10 @@
 //
 // A lane's easy handle is configured once, when the lane opens; a call sets
 // only what is its own (URL, method, body, headers), and what equals the
-// lane's previous call (its URL, its header list) is not set again. A lane serves one transfer at a time and returns to its
-// pool's idle lanes when the reader lets go. Lanes belong to the process that opened
-// them: a forked child opens its own and leaves its parent's untouched.
+// lane's previous call (its URL, its header list) is not set again. A lane
+// serves one transfer at a time and returns to its pool's idle lanes when
+// the reader lets go. Lanes belong to the process that opened them: a
+// forked child opens its own and leaves its parent's untouched.
 // Internal to the transport.
 #pragma once
 

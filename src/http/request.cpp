@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <utility>
 
 #include "platform/text/debug_escape.hpp"
 #include "platform/url/userinfo.hpp"
@@ -51,6 +53,23 @@ std::expected<url::Url, ClientError> parse_and_check_url(std::string_view input)
   return check_url(std::move(*parsed));
 }
 
+// Starts a request: the method is judged first, then the URL that
+// `checked_url()` gives; the first failure is the builder's error.
+template <class CheckedUrl>
+void start(std::string_view method, CheckedUrl&& checked_url, std::optional<Request>& request,
+           std::optional<ClientError>& error) {
+  if (!is_token(method)) {
+    error = ClientError::builder("invalid HTTP method " + text::debug_string(method));
+    return;
+  }
+  auto checked = checked_url();
+  if (!checked) {
+    error = std::move(checked).error();
+    return;
+  }
+  request.emplace(Request{std::string(method), std::move(*checked), {}, nullptr});
+}
+
 }  // namespace
 
 const Header* find_header(const Headers& headers, std::string_view name) noexcept {
@@ -82,29 +101,11 @@ bool Request::is_idempotent() const noexcept {
 }
 
 RequestBuilder::RequestBuilder(std::string_view method, std::string_view url) {
-  if (!is_token(method)) {
-    error_ = ClientError::builder("invalid HTTP method " + text::debug_string(method));
-    return;
-  }
-  auto checked = parse_and_check_url(url);
-  if (!checked) {
-    error_ = std::move(checked).error();
-    return;
-  }
-  request_.emplace(Request{std::string(method), std::move(*checked), {}, nullptr});
+  start(method, [&] { return parse_and_check_url(url); }, request_, error_);
 }
 
 RequestBuilder::RequestBuilder(std::string_view method, url::Url url) {
-  if (!is_token(method)) {
-    error_ = ClientError::builder("invalid HTTP method " + text::debug_string(method));
-    return;
-  }
-  auto checked = check_url(std::move(url));
-  if (!checked) {
-    error_ = std::move(checked).error();
-    return;
-  }
-  request_.emplace(Request{std::string(method), std::move(*checked), {}, nullptr});
+  start(method, [&] { return check_url(std::move(url)); }, request_, error_);
 }
 
 RequestBuilder& RequestBuilder::header(std::string_view name, std::string_view value,
