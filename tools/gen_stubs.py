@@ -10,9 +10,18 @@ classes from the native field and method tables.
 - Types of parameters and properties come from the field kinds, as the
   module's own conversions state them: each conversion is handed a probe that
   no kind accepts, and the refusal names the type it wanted (for a sequence or
-  a map, a second probe inside one names the element's type). A setter that
-  takes None marks a property `X | None` (the getter returns None exactly where
-  the setter takes it); a read-only property's type is its value's.
+  a map, a second probe inside one names the element's type). That names what
+  a getter gives; what a parameter or a setter takes is then widened by every
+  other form its conversion accepts when tried (bytes as a bytearray, a
+  memoryview or a sequence of ints; an integer as any object with __index__;
+  a list as any sequence). A setter that takes None marks a property
+  `X | None` (the getter returns None exactly where the setter takes it); a
+  read-only property's type is its value's.
+- Layout: the client modules are attributes of the extension, not importable
+  submodules, so their stubs live under private names and the package stub
+  re-exports them as attributes: `from quillbrook_sdk.quillbrook_client_py
+  import uc_client_py` type-checks, `import quillbrook_sdk.quillbrook_client_py.
+  uc_client_py` does not (it fails at run time too).
 - Return types are the types of what each method returns when a dumb local
   peer answers every request with an empty success (one empty element in a
   listing, one empty message in a stream, identifiers in the form the
@@ -120,22 +129,52 @@ def named_type(error):
     raise Unknown(f"unrecognised refusal: {type(error).__name__}: {text}")
 
 
-def wanted_type(attempt, sequence="list"):
-    """The type a conversion takes: `attempt(value)` runs the conversion and
-    returns the exception it raised (None when it accepted the value). A
-    sequence is written `sequence[...]`: a parameter takes any Sequence, a
-    property gives and takes a list."""
+def wanted_type(attempt):
+    """The type a conversion gives back: `attempt(value)` runs the conversion
+    and returns the exception it raised (None when it accepted the value)."""
     error = attempt(PROBE)
     if error is None:
         raise Unknown("the conversion accepted a probe")
     name = named_type(error)
     if name == "Sequence":
-        item = wanted_type(lambda v: attempt([v]), sequence)
+        item = wanted_type(lambda v: attempt([v]))
         # Bytes are the one kind that takes a sequence of integers.
-        return "bytes" if item == "int" else f"{sequence}[{item}]"
+        return "bytes" if item == "int" else f"list[{item}]"
     if name == "dict":
-        return f"dict[str, {wanted_type(lambda v: attempt({'k': v}), sequence)}]"
+        return f"dict[str, {wanted_type(lambda v: attempt({'k': v}))}]"
     return name
+
+
+class Index:
+    """An integer only through __index__ (as a numpy integer is)."""
+
+    def __index__(self):
+        return 1
+
+
+# The other forms a conversion may take in place of the type it gives back,
+# each with its type's name; kept in the order written.
+WIDER_FORMS = {
+    "bytes": [("bytes", lambda: b""), ("bytearray", bytearray), ("memoryview", lambda: memoryview(b"")),
+              ("Sequence[int]", lambda: [0])],
+    "int": [("SupportsIndex", Index)],
+}
+
+
+def taken_type(attempt):
+    """The type a conversion takes: the type it gives back, widened by the
+    other forms it accepts."""
+    return widened(wanted_type(attempt), attempt)
+
+
+def widened(given, attempt):
+    if given in WIDER_FORMS:
+        taken = [name for name, value in WIDER_FORMS[given] if attempt(value()) is None]
+        return " | ".join(taken) if taken else given
+    if given.startswith("list["):
+        item = widened(given[len("list["):-1], lambda v: attempt([v]))
+        return f"Sequence[{item}]" if attempt(()) is None else f"list[{item}]"
+    return given
 
 
 def value_type(value, module):
@@ -167,7 +206,7 @@ def error_of(call):
 
 def noted(error, name):
     """Whether the conversion error is the one of parameter `name`."""
-    return error is None or any(f"'{name}'" in note for note in getattr(error, "__notes__", []))
+    return any(f"'{name}'" in note for note in getattr(error, "__notes__", []))
 
 
 # ---------------------------------------------------------------- signatures
@@ -221,10 +260,12 @@ def typed_call(function, params, sample):
                 if not later.has_default:
                     trial[later.name] = PROBE
             error = error_of(lambda: call_with(function, params, trial))
-            if error is not None and not noted(error, p.name):
-                raise Unknown(f"{p.name}: {type(error).__name__}: {error}")
-            return error
-        p.type = wanted_type(attempt, "Sequence")
+            if error is None or noted(error, p.name):
+                return error
+            if any(noted(error, later.name) for later in params[i + 1:]):
+                return None  # this one was taken; a later probe was refused
+            raise Unknown(f"{p.name}: {type(error).__name__}: {error}")
+        p.type = taken_type(attempt)
         if not p.has_default:
             args[p.name] = sample(p.type, p.name)
     return args
@@ -326,11 +367,14 @@ class ModuleStubs:
         """A value of type t that its conversion accepts."""
         if t.endswith(" | None"):
             return None
+        t = t.split(" | ")[0]
         if t == "str" and "url" in name:
             return self.peer_url
         simple = {"str": "x", "int": 1, "bool": False, "bytes": b""}
         if t in simple:
             return simple[t]
+        if t == "SupportsIndex":
+            return 1
         if t.startswith(("list[", "Sequence[")):
             return []
         if t.startswith("dict["):
@@ -341,14 +385,20 @@ class ModuleStubs:
             return getattr(cls, members[0])
         return self.construct(cls)
 
-    def property_type(self, cls, obj, name):
+    def property_types(self, cls, obj, name):
+        """The types a property gives and takes."""
         descriptor = vars(cls)[name]
         try:
             setattr(obj, name, getattr(obj, name))
         except AttributeError:
-            return value_type(descriptor.__get__(obj), self.module)  # read-only
-        t = wanted_type(lambda v: error_of(lambda: setattr(obj, name, v)))
-        return t + " | None" if error_of(lambda: setattr(obj, name, None)) is None else t
+            given = value_type(descriptor.__get__(obj), self.module)  # read-only
+            return given, given
+        attempt = lambda v: error_of(lambda: setattr(obj, name, v))  # noqa: E731
+        given = wanted_type(attempt)
+        taken = widened(given, attempt)
+        if attempt(None) is None:
+            return given + " | None", taken + " | None"
+        return given, taken
 
     def construct(self, cls):
         """A new object of cls from its constructor's required parameters."""
@@ -374,10 +424,10 @@ class ModuleStubs:
         if name in self.instances:
             obj = self.instances[name]
         for prop in properties(cls):
-            t = self.property_type(cls, obj, prop)
-            body += ["    @property", f"    def {prop}(self) -> {t}: ..."]
+            given, taken = self.property_types(cls, obj, prop)
+            body += ["    @property", f"    def {prop}(self) -> {given}: ..."]
             if type(vars(cls)[prop]).__name__ == "getset_descriptor" and self.settable(obj, prop):
-                body += [f"    @{prop}.setter", f"    def {prop}(self, value: {t}) -> None: ..."]
+                body += [f"    @{prop}.setter", f"    def {prop}(self, value: {taken}) -> None: ..."]
         body += self.method_lines.get(name, [])
         for dunder, line in (("__int__", "def __int__(self) -> int: ..."),
                              ("__index__", "def __index__(self) -> int: ..."),
@@ -466,7 +516,7 @@ class ModuleStubs:
         out = [f'"""Type information of {self.module.__name__.rsplit(".", 1)[-1]}, written by '
                'tools/gen_stubs.py from the built module."""',
                "from collections.abc import Sequence",
-               "from typing import ClassVar, Final, final", "", "__all__ = ["]
+               "from typing import ClassVar, Final, SupportsIndex, final", "", "__all__ = ["]
         out += [f'    "{name}",' for name in self.module.__all__]
         out += ["]", ""]
         for name in self.module.__all__:
@@ -479,19 +529,26 @@ class ModuleStubs:
         return "\n".join(out).rstrip() + "\n"
 
 
+def stub_name(module_name):
+    """The private name a client module's stub file has (see the layout above)."""
+    return "_" + module_name
+
+
 def main():
     folder = pathlib.Path(sys.argv[1])
     peer = Peer(("127.0.0.1", 0), Handler)
     threading.Thread(target=peer.serve_forever, daemon=True).start()
     peer_url = f"http://127.0.0.1:{peer.server_address[1]}"
     try:
-        lines = ['"""Type information of the extension module: the three client modules."""']
-        lines += [f"from . import {name} as {name}" for name in umbrella.__all__]
+        lines = ['"""Type information of the extension module: the three client modules, its',
+                 'attributes (they are not submodules: import them from here, not by a dotted',
+                 'name)."""']
+        lines += [f"from . import {stub_name(name)} as {name}" for name in umbrella.__all__]
         lines += ["", "__all__ = ["] + [f'    "{name}",' for name in umbrella.__all__] + ["]"]
         (folder / "__init__.pyi").write_text("\n".join(lines) + "\n")
         for name in umbrella.__all__:
             module = getattr(umbrella, name)
-            (folder / f"{name}.pyi").write_text(ModuleStubs(module, peer, peer_url).text())
+            (folder / f"{stub_name(name)}.pyi").write_text(ModuleStubs(module, peer, peer_url).text())
     finally:
         peer.shutdown()
 

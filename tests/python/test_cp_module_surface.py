@@ -313,7 +313,7 @@ def test_arguments_are_copied_not_kept():
 # --- type information ----------------------------------------------------------------
 
 STUB = (pathlib.Path(__file__).parents[2] / "python" / "quillbrook_sdk" / "quillbrook_client_py"
-        / "quillbrook_control_plane_client_py.pyi")
+        / "_quillbrook_control_plane_client_py.pyi")
 
 
 def test_type_information_matches_the_module():

@@ -58,8 +58,8 @@ def test_release_wheel_is_small_and_works(tmp_path):
         names = archive.namelist()
     assert "quillbrook_sdk/py.typed" in names
     assert {f"quillbrook_sdk/quillbrook_client_py/{n}.pyi" for n in
-            ["__init__", "uc_client_py", "file_service_client_py",
-             "quillbrook_control_plane_client_py"]} <= set(names)
+            ["__init__", "_uc_client_py", "_file_service_client_py",
+             "_quillbrook_control_plane_client_py"]} <= set(names)
 
     installed = subprocess.run(pip + ["install", "--no-index", str(wheel)],
                                capture_output=True, text=True, timeout=300, env=env)
