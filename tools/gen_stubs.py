@@ -260,11 +260,10 @@ def typed_call(function, params, sample):
                 if not later.has_default:
                     trial[later.name] = PROBE
             error = error_of(lambda: call_with(function, params, trial))
-            if error is None or noted(error, p.name):
-                return error
-            if any(noted(error, later.name) for later in params[i + 1:]):
-                return None  # this one was taken; a later probe was refused
-            raise Unknown(f"{p.name}: {type(error).__name__}: {error}")
+            # Only a refusal noted against this parameter is its conversion's:
+            # anything else (a later probe refused, the call failing on its
+            # own) means the value was taken.
+            return error if error is not None and noted(error, p.name) else None
         p.type = taken_type(attempt)
         if not p.has_default:
             args[p.name] = sample(p.type, p.name)
