@@ -29,6 +29,7 @@ if os.environ.get("QB_BENCH_CPU"):
     # Before nginx starts, so that it inherits the CPU.
     os.sched_setaffinity(0, {int(os.environ["QB_BENCH_CPU"])})
 FS_SERVICE = "/quillbrook.filesystem.v1.FilesService/"
+SERVER_PID = None  # the running nginx (one worker, in the foreground)
 
 CATALOG = {
     "name": "main", "id": "4f2c7b9e-1d3a-4e5f-8a6b-7c8d9e0f1a2b", "owner": "admin@example.com",
@@ -137,6 +138,8 @@ def nginx(download=None, tls=False):
         (work / "nginx.conf").write_text(conf)
         proc = subprocess.Popen(["nginx", "-p", str(work), "-c", str(work / "nginx.conf"),
                                  "-e", str(work / "error.log")])
+        global SERVER_PID
+        SERVER_PID = proc.pid
         try:
             for _ in range(250):
                 try:
@@ -150,6 +153,12 @@ def nginx(download=None, tls=False):
         finally:
             proc.terminate()
             proc.wait()
+
+
+def server_cpu():
+    """CPU time (s) the running nginx has used so far."""
+    fields = pathlib.Path(f"/proc/{SERVER_PID}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 class Cost:

@@ -4,8 +4,9 @@
 few seconds, against nginx serving TLS with HTTP/2 offered. The downloads run
 on the same FileServiceClient as the small calls, then on a second client
 (the same CPU spent on downloads, other connections), then not at all. The
-metadata calls' median and 90th percentile show whether the small calls
-wait for the connection they share with the downloads or only for the CPU.
+metadata calls' median and 90th percentile, beside the CPU our process and
+the (one-worker) nginx spent, show whether the small calls wait for the
+connection they share with the downloads or for the CPU (ours or the server's).
 
     ./dev run sh -c 'PYTHONPATH=build/python:bench/transport python3.14 bench/transport/fs_metadata_beside_downloads.py'
 """
@@ -50,6 +51,7 @@ def run(small, big):
     if big is not None:
         threads += [threading.Thread(target=download) for _ in range(DOWNLOADERS)]
     r0 = resource.getrusage(resource.RUSAGE_SELF)
+    s0 = bc.server_cpu()
     for t in threads:
         t.start()
     time.sleep(SECONDS)
@@ -58,7 +60,7 @@ def run(small, big):
         t.join()
     r1 = resource.getrusage(resource.RUSAGE_SELF)
     cpu = (r1.ru_utime - r0.ru_utime + r1.ru_stime - r0.ru_stime) / SECONDS
-    return latencies, downloads[0], cpu
+    return latencies, downloads[0], cpu, (bc.server_cpu() - s0) / SECONDS
 
 
 def main():
@@ -72,11 +74,11 @@ def main():
         for name, big in (("downloads on the same client", client),
                           ("downloads on another client", other),
                           ("no downloads", None)):
-            latencies, downloads, cpu = run(client, big)
+            latencies, downloads, cpu, server = run(client, big)
             q = statistics.quantiles(latencies, n=10)
             print(f"  {name:30} median {statistics.median(latencies) * 1e6:8.1f} us  "
                   f"p90 {q[-1] * 1e6:8.1f} us  calls {len(latencies):6}  "
-                  f"downloads {downloads:4}  process CPU {cpu:4.2f} cores")
+                  f"downloads {downloads:4}  CPU: ours {cpu:4.2f}, nginx {server:4.2f} cores")
     print(f"  (CPUs: {os.cpu_count()})")
 
 
