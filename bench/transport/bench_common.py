@@ -29,6 +29,7 @@ if os.environ.get("QB_BENCH_CPU"):
     # Before nginx starts, so that it inherits the CPU.
     os.sched_setaffinity(0, {int(os.environ["QB_BENCH_CPU"])})
 FS_SERVICE = "/quillbrook.filesystem.v1.FilesService/"
+SERVER_PID = None  # the running nginx (one worker, in the foreground)
 
 CATALOG = {
     "name": "main", "id": "4f2c7b9e-1d3a-4e5f-8a6b-7c8d9e0f1a2b", "owner": "admin@example.com",
@@ -84,10 +85,40 @@ def free_port():
         return s.getsockname()[1]
 
 
+def tls_certs(work):
+    """A trustme authority and a certificate for 127.0.0.1 in `work`; the
+    authority becomes SSL_CERT_FILE (which our clients read when they are made,
+    and child processes inherit). Returns nginx's lines for them."""
+    import trustme
+
+    ca = trustme.CA()
+    server = ca.issue_cert("127.0.0.1", "localhost")
+    ca.cert_pem.write_to_path(str(work / "ca.pem"))
+    server.private_key_pem.write_to_path(str(work / "server.key"))
+    with open(work / "server.pem", "wb") as chain:
+        for pem in server.cert_chain_pems:
+            chain.write(pem.bytes())
+    os.environ["SSL_CERT_FILE"] = str(work / "ca.pem")
+    return (f"http2 on; ssl_certificate {work}/server.pem; "
+            f"ssl_certificate_key {work}/server.key;")
+
+
+def pycurl_tls(handle, http_version=None):
+    """A pycurl handle trusting SSL_CERT_FILE (libcurl reads only its own
+    bundle), and speaking `http_version` (a pycurl.CURL_HTTP_VERSION_*) when given."""
+    import pycurl
+
+    if os.environ.get("SSL_CERT_FILE"):
+        handle.setopt(pycurl.CAINFO, os.environ["SSL_CERT_FILE"])
+    if http_version is not None:
+        handle.setopt(pycurl.HTTP_VERSION, http_version)
+
+
 @contextmanager
-def nginx(download=None):
+def nginx(download=None, tls=False):
     """Yields the base URL of an nginx serving the canned replies;
-    `download` = (messages, size) writes the Connect stream."""
+    `download` = (messages, size) writes the Connect stream; `tls` serves
+    HTTPS with HTTP/2 offered."""
     with tempfile.TemporaryDirectory() as tmp:
         work = pathlib.Path(tmp)
         files = work / "files"
@@ -102,9 +133,13 @@ def nginx(download=None):
         port = free_port()
         conf = (HERE / "nginx_canned.conf").read_text()
         conf = conf.replace("@DIR@", str(work)).replace("@PORT@", str(port))
+        conf = conf.replace("@SSL@", " ssl" if tls else "")
+        conf = conf.replace("@TLS@", tls_certs(work) if tls else "")
         (work / "nginx.conf").write_text(conf)
         proc = subprocess.Popen(["nginx", "-p", str(work), "-c", str(work / "nginx.conf"),
                                  "-e", str(work / "error.log")])
+        global SERVER_PID
+        SERVER_PID = proc.pid
         try:
             for _ in range(250):
                 try:
@@ -114,10 +149,16 @@ def nginx(download=None):
                     time.sleep(0.02)
             else:
                 raise RuntimeError("nginx did not start")
-            yield f"http://127.0.0.1:{port}"
+            yield f"{'https' if tls else 'http'}://127.0.0.1:{port}"
         finally:
             proc.terminate()
             proc.wait()
+
+
+def server_cpu():
+    """CPU time (s) the running nginx has used so far."""
+    fields = pathlib.Path(f"/proc/{SERVER_PID}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 class Cost:

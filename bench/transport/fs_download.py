@@ -43,7 +43,8 @@ def run_ours(base):
 def curl_in_child(base):
     """Runs in a child process, so that the peak RSS of its one child is curl's."""
     t0 = time.perf_counter()
-    subprocess.run(["curl", "-s", "-o", "/dev/null", "-H", "content-type: application/connect+proto",
+    trust = ["--cacert", os.environ["SSL_CERT_FILE"]] if base.startswith("https:") else []
+    subprocess.run(["curl", "-s", "-o", "/dev/null", *trust, "-H", "content-type: application/connect+proto",
                     "--data-binary", "x", base + bc.FS_SERVICE + "DownloadFile"], check=True)
     wall = time.perf_counter() - t0
     r = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -62,15 +63,15 @@ def line(name, r):
             f"user {r['user']:.3f} s  sys {r['sys']:.3f} s  peak RSS {r['rss'] / 2**20:6.1f} MiB")
 
 
-def main():
-    with bc.nginx(download=(MESSAGES, SIZE)) as base:
+def main(tls=False):
+    with bc.nginx(download=(MESSAGES, SIZE), tls=tls) as base:
         ours, curl = [], []
         for _ in range(bc.ROUNDS):
             ours.append(run_ours(base))
             curl.append(run_curl(base))
     best_ours = min(ours, key=lambda r: r["wall"])
     best_curl = min(curl, key=lambda r: r["wall"])
-    print(f"download_file of {TOTAL >> 20} MiB ({MESSAGES} messages of {SIZE >> 20} MiB), "
+    print(f"download_file over {'HTTPS' if tls else 'HTTP'} of {TOTAL >> 20} MiB ({MESSAGES} messages of {SIZE >> 20} MiB), "
           f"best of {bc.ROUNDS}")
     print(line("ours", best_ours))
     print(line("curl CLI", best_curl))

@@ -17,8 +17,8 @@ fsm = umbrella.file_service_client_py
 CALLS = int(sys.argv[1]) if len(sys.argv) > 1 else 5000
 
 
-def main():
-    with bc.nginx() as base:
+def main(tls=False):
+    with bc.nginx(tls=tls) as base:
         ours = fsm.FileServiceClient(base)
         assert ours.get_file_metadata("data/report.parquet").file_size == 123456789
         buf = bytearray()
@@ -28,6 +28,7 @@ def main():
                                      "connect-protocol-version: 1"])
         c.setopt(pycurl.POSTFIELDS, bc.METADATA_REQUEST)
         c.setopt(pycurl.WRITEFUNCTION, buf.extend)
+        bc.pycurl_tls(c)
 
         def run_ours():
             for _ in range(CALLS):
@@ -40,7 +41,7 @@ def main():
                 assert c.getinfo(pycurl.RESPONSE_CODE) == 200
 
         results = bc.best_of({"ours": run_ours, "pycurl POST": run_peer}, CALLS)
-    bc.report(f"get_file_metadata, 1 thread, {CALLS} calls (per call, best of {bc.ROUNDS})",
+    bc.report(f"get_file_metadata over {'HTTPS' if tls else 'HTTP'}, 1 thread, {CALLS} calls (per call, best of {bc.ROUNDS})",
               results)
 
 

@@ -48,9 +48,10 @@ DECODER = msgspec.json.Decoder(Catalog)
 class PycurlCatalogs:
     """What a Python user would write: one reused handle, msgspec decoding."""
 
-    def __init__(self, base):
+    def __init__(self, base, http_version=None):
         self.base = base
         self.curl = pycurl.Curl()
+        bc.pycurl_tls(self.curl, http_version)
         self.buf = bytearray()
         self.curl.setopt(pycurl.WRITEFUNCTION, self.buf.extend)
 
@@ -77,24 +78,39 @@ def libcurl_alone(url):
     return bc.Cost(CALLS, wall / 1e6, cpu / 1e6, 0.0, switches)
 
 
-def main():
-    with bc.nginx() as base:
+def pycurl_peers(base, tls):
+    """The peers by name: over TLS pycurl with its default (HTTP/2) and with
+    HTTP/1.1, else one pycurl."""
+    if not tls:
+        return {"pycurl+msgspec": PycurlCatalogs(base)}
+    return {"pycurl h2+msgspec": PycurlCatalogs(base),
+            "pycurl 1.1+msgspec": PycurlCatalogs(base, pycurl.CURL_HTTP_VERSION_1_1)}
+
+
+def main(tls=False):
+    with bc.nginx(tls=tls) as base:
         ours = uc.UnityCatalogClient(base + bc.UC_BASE)
-        peer = PycurlCatalogs(base + bc.UC_BASE)
-        assert ours.catalog("main").get().name == peer.get("main").name == "main"
+        peers = pycurl_peers(base + bc.UC_BASE, tls)
+        assert ours.catalog("main").get().name == "main"
+        assert all(peer.get("main").name == "main" for peer in peers.values())
 
         def run_ours():
             for _ in range(CALLS):
                 ours.catalog("main").get()
 
-        def run_peer():
-            for _ in range(CALLS):
-                peer.get("main")
+        def run_peer(peer):
+            def run():
+                for _ in range(CALLS):
+                    peer.get("main")
+            return run
 
-        results = bc.best_of({"ours": run_ours, "pycurl+msgspec": run_peer}, CALLS)
-        floor = [libcurl_alone(base + bc.UC_BASE + "/catalogs/main") for _ in range(bc.ROUNDS)]
-    bc.report(f"GET one catalog record, 1 thread, {CALLS} calls (per call, best of {bc.ROUNDS})",
-              results)
+        sides = {"ours": run_ours} | {name: run_peer(p) for name, p in peers.items()}
+        results = bc.best_of(sides, CALLS)
+        # libcurl alone trusts only its own bundle: the floor is measured over plain HTTP.
+        floor = [None] if tls else [libcurl_alone(base + bc.UC_BASE + "/catalogs/main")
+                                    for _ in range(bc.ROUNDS)]
+    bc.report(f"GET one catalog record over {'HTTPS' if tls else 'HTTP'}, 1 thread, {CALLS} "
+              f"calls (per call, best of {bc.ROUNDS})", results)
     if None not in floor:
         best = min(floor, key=lambda c: c.wall)
         peer = results["pycurl+msgspec"][0]

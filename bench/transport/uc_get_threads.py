@@ -11,7 +11,7 @@ import threading
 
 import bench_common as bc
 import quillbrook_sdk.quillbrook_client_py as umbrella
-from uc_get import PycurlCatalogs
+from uc_get import pycurl_peers
 
 uc = umbrella.uc_client_py
 THREADS = int(sys.argv[1]) if len(sys.argv) > 1 else 8
@@ -26,23 +26,28 @@ def in_threads(work):
         t.join()
 
 
-def main():
-    with bc.nginx() as base:
+def main(tls=False):
+    with bc.nginx(tls=tls) as base:
         ours = uc.UnityCatalogClient(base + bc.UC_BASE)
-        peers = [PycurlCatalogs(base + bc.UC_BASE) for _ in range(THREADS)]
-        for p in peers:
-            p.get("main")
+        # A handle per thread for each kind of peer.
+        per_thread = [pycurl_peers(base + bc.UC_BASE, tls) for _ in range(THREADS)]
+        for peers in per_thread:
+            for p in peers.values():
+                p.get("main")
         in_threads(lambda i: ours.catalog("main").get())
 
         def run_ours():
             in_threads(lambda i: [ours.catalog("main").get() for _ in range(EACH)])
 
-        def run_peer():
-            in_threads(lambda i: [peers[i].get("main") for _ in range(EACH)])
+        def run_peer(name):
+            def run():
+                in_threads(lambda i: [per_thread[i][name].get("main") for _ in range(EACH)])
+            return run
 
-        results = bc.best_of({"ours": run_ours, "pycurl+msgspec": run_peer}, THREADS * EACH)
-    bc.report(f"GET one catalog record, {THREADS} threads x {EACH} calls, one client "
-              f"(per call, best of {bc.ROUNDS})", results)
+        sides = {"ours": run_ours} | {name: run_peer(name) for name in per_thread[0]}
+        results = bc.best_of(sides, THREADS * EACH)
+    bc.report(f"GET one catalog record over {'HTTPS' if tls else 'HTTP'}, {THREADS} threads x "
+              f"{EACH} calls, one client (per call, best of {bc.ROUNDS})", results)
 
 
 if __name__ == "__main__":

@@ -11,10 +11,6 @@
 namespace qb::http::detail {
 namespace {
 
-// Connections one pool opens to one host at most; calls beyond them queue
-// for the first connection that comes free.
-constexpr long kMaxHostConnections = 32;
-
 struct CurlGlobal {};
 
 // Sets options of one easy handle, remembering whether libcurl refused any
@@ -45,10 +41,11 @@ bool ensure_curl_global() {
   return done.has_value();
 }
 
-CURLM* new_multi() {
+CURLM* new_multi(std::size_t max_host_connections) {
   CURLM* multi = curl_multi_init();
-  if (multi != nullptr) {
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
+  if (multi != nullptr && max_host_connections > 0) {
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS,
+                      static_cast<long>(max_host_connections));
   }
   return multi;
 }

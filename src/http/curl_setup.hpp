@@ -19,9 +19,10 @@ struct Transfer;
 // Initialises libcurl once per process; false when it cannot be.
 bool ensure_curl_global();
 
-// A new multi handle with the pool's connection limits; null when libcurl
-// cannot make one.
-CURLM* new_multi();
+// A new multi handle opening at most `max_host_connections` connections to
+// one host (0: a lane's, which serves one transfer at a time); null when
+// libcurl cannot make one.
+CURLM* new_multi(std::size_t max_host_connections = 0);
 
 // The options an easy handle keeps from call to call: the callbacks, the
 // protocols, no signals, the HTTP version, the buffer, the trusted

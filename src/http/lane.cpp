@@ -8,14 +8,12 @@
 #include "http/curl_setup.hpp"
 #include "http/pool_core.hpp"
 #include "http/transfer.hpp"
+#include "platform/runtime/interrupt.hpp"
 #include "platform/runtime/reactor.hpp"
 
 namespace qb::http::detail {
 namespace {
 
-// Lanes one pool keeps in one process at most; calls beyond them go to the
-// pool's worker, which queues them under its own per-host limit.
-constexpr std::size_t kMaxLanes = 32;
 // The longest one poll sleeps before the reader looks again.
 constexpr std::int64_t kPollMs = 1000;
 
@@ -41,37 +39,97 @@ void finish(Transfer* t, CURLcode rc) {
 
 }  // namespace
 
+LaneSet::LaneSet(unsigned generation, std::size_t bound)
+    : generation(generation), bound_(std::max<std::size_t>(bound, 1)) {
+  share_ = curl_share_init();
+  if (share_ == nullptr) return;  // the lanes then keep their caches each
+  curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &LaneSet::lock_share);
+  curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &LaneSet::unlock_share);
+  curl_share_setopt(share_, CURLSHOPT_USERDATA, static_cast<void*>(this));
+  curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+}
+
 LaneSet::~LaneSet() {
   // Lanes still out belong to transfers, which keep the pool alive: all are idle here.
   for (Lane* lane : idle_) close_lane(lane);
+  if (share_ != nullptr) curl_share_cleanup(share_);
 }
 
-Lane* LaneSet::take(const PoolCore& pool) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!idle_.empty()) {
-      Lane* lane = idle_.back();
-      idle_.pop_back();
-      return lane;
-    }
-    if (open_ == kMaxLanes) return nullptr;
-    ++open_;
-  }
+void LaneSet::lock_share(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+  static_cast<LaneSet*>(self)->share_locks_.at(data).lock();
+}
+
+void LaneSet::unlock_share(CURL*, curl_lock_data data, void* self) {
+  static_cast<LaneSet*>(self)->share_locks_.at(data).unlock();
+}
+
+Lane* LaneSet::open(const PoolCore& pool) {
   auto* lane = new Lane{new_multi(), curl_easy_init(), generation};
   lane->url = curl_url();
   if (lane->multi == nullptr || lane->easy == nullptr || lane->url == nullptr ||
-      !configure_handle(lane->easy, pool, /*tls=*/false, lane)) {
+      !configure_handle(lane->easy, pool, /*tls=*/false, lane) ||
+      (share_ != nullptr && curl_easy_setopt(lane->easy, CURLOPT_SHARE, share_) != CURLE_OK)) {
     close_lane(lane);
-    std::lock_guard lock(mutex_);
-    --open_;
     return nullptr;
   }
   return lane;
 }
 
+std::int64_t LaneSet::latest_activity() const {
+  std::int64_t latest = 0;
+  for (const Lane* lane : all_) {
+    latest = std::max(latest, lane->last_activity.load(std::memory_order_relaxed));
+  }
+  return latest;
+}
+
+LaneTake LaneSet::take(const PoolCore& pool) {
+  std::unique_lock lock(mutex_);
+  if (idle_.empty() && all_.size() == bound_) {
+    // Every connection the pool may hold is busy: wait for one to come back.
+    rt::Interrupter* interrupter = rt::current_interrupter();
+    const std::int64_t since = activity_now();
+    ++waiting_;
+    while (idle_.empty()) {
+      const auto now = std::chrono::steady_clock::now();
+      const auto stall_at = stalled_after(std::max(since, latest_activity()), pool);
+      if (now >= stall_at) {
+        --waiting_;
+        return {nullptr, WaitEnd::Stalled};
+      }
+      const auto until = interrupter != nullptr
+                             ? std::min(stall_at, now + rt::kInterruptPollPeriod)
+                             : stall_at;
+      if (returned_.wait_until(lock, until, [this] { return !idle_.empty(); })) break;
+      if (interrupter != nullptr) {
+        lock.unlock();
+        const bool raised = rt::poll_interrupt();
+        lock.lock();
+        if (raised) {
+          --waiting_;
+          return {nullptr, WaitEnd::Interrupted};
+        }
+      }
+    }
+    --waiting_;
+  }
+  if (!idle_.empty()) {
+    Lane* lane = idle_.back();
+    idle_.pop_back();
+    return {lane};
+  }
+  // Opened under the lock: a lane counts against the bound from the start,
+  // and opening one only allocates (it connects with its first call).
+  Lane* lane = open(pool);
+  if (lane != nullptr) all_.push_back(lane);
+  return {lane};
+}
+
 void LaneSet::give_back(Lane* lane) {
   std::lock_guard lock(mutex_);
   idle_.push_back(lane);
+  if (waiting_ > 0) returned_.notify_one();
 }
 
 curl_slist* lane_headers(Lane& lane, const Headers& headers) {

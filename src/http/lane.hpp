@@ -1,11 +1,14 @@
 // Lanes: connections driven by the calling thread itself. A lane is an easy
 // handle in a multi handle of its own, which keeps the connection between
-// calls. A call over plain HTTP takes an idle lane of its pool (or opens a
-// new one, up to a cap), performs its transfer and polls the socket on its
-// own thread, and reads the body the same way, one piece per read (the
-// network waits while the reader does not read). So a call costs no
-// hand-off to a worker and no wake-up but the network's own. TLS calls go
-// to the pool's worker instead, where they can share one HTTP/2 connection.
+// calls. A call takes an idle lane of its pool (or opens a new one, up to the
+// pool's bound on connections, else waits for one to come free), performs
+// its transfer and polls the socket on its own thread, and reads the body
+// the same way, one piece per read (the network waits while the reader does
+// not read). So a call costs no hand-off to a worker and no wake-up but the
+// network's own. Over TLS a lane holds its own connection (HTTP/2 where the
+// server offers it, one call at a time on it); the lanes of a pool share
+// the DNS cache and the TLS sessions, so a new lane resumes a session
+// rather than perform a full handshake.
 //
 // A lane's easy handle is configured once, when the lane opens; a call sets
 // only what is its own (URL, method, body, headers), and what equals the
@@ -18,8 +21,11 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -47,24 +53,55 @@ struct Lane {
   Headers list_headers;
   // The options the handle kept from its last call.
   CallOptions carried;
+  // When the lane's transfer last moved bytes (as Transfer::last_activity):
+  // a call waiting for a lane waits while some busy lane moves.
+  std::atomic<std::int64_t> last_activity{0};
 };
 
-// The lanes of one pool in one process.
+// How a wait ended.
+enum class WaitEnd : std::uint8_t { Ready, Stalled, Interrupted };
+
+// The lane a call may take, or why it has none: `lane` null with `end`
+// Ready when libcurl cannot open one; `end` Stalled or Interrupted when the
+// wait for a lane ended so.
+struct LaneTake {
+  Lane* lane = nullptr;
+  WaitEnd end = WaitEnd::Ready;
+};
+
+// The lanes of one pool in one process, and the caches they share.
 class LaneSet {
  public:
-  explicit LaneSet(unsigned generation) : generation(generation) {}
+  LaneSet(unsigned generation, std::size_t bound);
   ~LaneSet();
+  LaneSet(const LaneSet&) = delete;
+  LaneSet& operator=(const LaneSet&) = delete;
 
   const unsigned generation;
-  // An idle lane, a new one configured for `pool`, or null when the pool
-  // has its fill of lanes (or libcurl cannot open one).
-  Lane* take(const PoolCore& pool);
+  // An idle lane, or a new one configured for `pool` while fewer than the
+  // bound are open; else waits for a lane to come back. The wait answers the
+  // thread's interrupter and ends as stalled only when no busy lane has
+  // moved bytes for the pool's stall limit (their readers hold them unread).
+  LaneTake take(const PoolCore& pool);
   void give_back(Lane* lane);
 
  private:
+  Lane* open(const PoolCore& pool);
+  // The latest activity of the lanes (all busy when this is asked).
+  std::int64_t latest_activity() const;
+  static void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* self);
+  static void unlock_share(CURL*, curl_lock_data data, void* self);
+
+  const std::size_t bound_;
   std::mutex mutex_;
+  std::condition_variable returned_;
   std::vector<Lane*> idle_;
-  std::size_t open_ = 0;
+  std::vector<Lane*> all_;
+  std::size_t waiting_ = 0;
+  // DNS answers and TLS sessions, shared by the lanes (each data kind under
+  // its own lock: the lanes run on their callers' threads).
+  CURLSH* share_ = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks_;
 };
 
 // The header list for `headers` on the transfer's lane: the lane's previous

@@ -25,7 +25,7 @@ PoolCore::PoolCore(PoolSettings s, CURLM* multi)
       ca_file(env_or_empty("SSL_CERT_FILE")),
       ca_dir(env_or_empty("SSL_CERT_DIR")),
       driver(new PoolDriver(multi)),
-      lanes(new LaneSet(rt::fork_generation())) {}
+      lanes(new LaneSet(rt::fork_generation(), s.max_host_connections)) {}
 
 PoolCore::~PoolCore() {
   LaneSet* lanes = this->lanes.load(std::memory_order_acquire);
@@ -52,7 +52,7 @@ LaneSet* PoolCore::lanes_here() {
   const unsigned generation = rt::fork_generation();
   LaneSet* l = lanes.load(std::memory_order_acquire);
   while (l->generation != generation) {
-    auto* fresh = new LaneSet(generation);
+    auto* fresh = new LaneSet(generation, settings.max_host_connections);
     // The inherited set is left as it is: its lanes hold the parent's connections.
     if (lanes.compare_exchange_strong(l, fresh, std::memory_order_acq_rel)) return fresh;
     delete fresh;
@@ -64,7 +64,7 @@ PoolDriver* PoolCore::driver_here() noexcept {
   const unsigned generation = rt::fork_generation();
   PoolDriver* d = driver.load(std::memory_order_acquire);
   while (d->generation != generation) {
-    CURLM* multi = new_multi();
+    CURLM* multi = new_multi(settings.max_host_connections);
     if (multi == nullptr) return nullptr;
     auto* fresh = new PoolDriver(multi);
     // The inherited driver is left as it is: no handle of it is cleaned up.

@@ -1,6 +1,7 @@
 // PooledClient: making a pool, and sending a request through it (the
 // calling thread builds the transfer, then performs it on a lane of its own
-// or hands it to the pool's worker, and waits for the response head).
+// (or, where libcurl cannot open one, hands it to the pool's worker) and
+// waits for the response head).
 #include "http/pooled_client.hpp"
 
 #include <cstdio>
@@ -24,7 +25,7 @@ std::expected<PooledClient, ClientError> PooledClient::create(PoolSettings setti
         ClientError::other(ClientError::Kind::Builder, "", FailureClass::Other,
                            "libcurl could not be initialised"));
   }
-  CURLM* multi = detail::new_multi();
+  CURLM* multi = detail::new_multi(settings.max_host_connections);
   if (multi == nullptr) {
     return std::unexpected(ClientError::other(ClientError::Kind::Builder, "", FailureClass::Other,
                                               "libcurl could not create a connection pool"));
@@ -39,8 +40,8 @@ ClientError refused(const Request& request) {
                             FailureClass::Other, "libcurl refused the request's settings");
 }
 
-// Gives the transfer to the pool's worker; the failure (the transfer is
-// then gone) or nothing.
+// Gives the transfer to the pool's worker (where no lane could be opened);
+// the failure (the transfer is then gone) or nothing.
 std::optional<ClientError> hand_to_worker(Transfer* t, const Request& request,
                                           detail::PoolCore& core) {
   t->easy = curl_easy_init();
@@ -97,9 +98,15 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
   auto* t = new Transfer();
   t->pool = core_;
   t->url = std::string(request.url.href());
-  // Plain HTTP goes on a lane of the calling thread when one is free.
-  detail::LaneSet* lanes = request.url.scheme() == "http" ? core_->lanes_here() : nullptr;
-  t->lane = lanes != nullptr ? lanes->take(*core_) : nullptr;
+  // The call goes on a lane of the calling thread, waiting for one when
+  // the pool holds its bound.
+  const detail::LaneTake taken = core_->lanes_here()->take(*core_);
+  if (taken.end != detail::WaitEnd::Ready) {
+    ClientError error = detail::wait_error(*t, taken.end, ClientError::Kind::Request);
+    delete t;
+    return std::unexpected(std::move(error));
+  }
+  t->lane = taken.lane;
   if (t->lane != nullptr) {
     detail::lane_serve(t);
     t->easy = t->lane->easy;

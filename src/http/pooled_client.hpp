@@ -1,6 +1,6 @@
-// The pooled HTTP client: one libcurl multi handle (its connection cache,
-// TLS sessions and HTTP/2 multiplexing) driven by one worker of the module
-// runtime, and the plain HTTP connections its callers drive themselves.
+// The pooled HTTP client: the connections its callers drive themselves
+// (lanes, sharing DNS answers and TLS sessions), and one libcurl multi handle
+// driven by a worker of the module runtime for calls no lane can take.
 // Handles are cheap copies sharing the pool; the pool closes when the last
 // handle and the last response that uses it are gone.
 //
@@ -10,12 +10,13 @@
 // response begun before the fork can be read only in the parent.
 //
 // `send` builds the transfer on the calling thread and blocks until the
-// response head (or the failure) arrives. Over plain HTTP the calling thread
-// performs the transfer itself on an idle connection of the pool (opening
-// another when all are busy, so calls overlap); over TLS it hands the
-// transfer to the pool's worker, where calls can share one HTTP/2
-// connection. Every wait of the reader ends at the stall limit, and answers
-// the calling thread's interrupter (platform/runtime/interrupt.hpp).
+// response head (or the failure) arrives. The calling thread performs the
+// transfer itself on an idle connection of the pool, opening another when
+// all are busy (so calls overlap) up to the pool's bound, past which it
+// waits for one to come free. Over TLS each connection speaks HTTP/2 where
+// the server offers it, one call at a time. Every wait of the reader ends at
+// the stall limit, and answers the calling thread's interrupter
+// (platform/runtime/interrupt.hpp).
 // Redirects are not followed, `Expect: 100-continue` is never sent, and the
 // certificates of SSL_CERT_FILE and SSL_CERT_DIR are trusted when those are
 // set.
@@ -49,6 +50,11 @@ struct PoolSettings {
   // that keeps moving bytes is never cut; a body the reader has stopped
   // reading (paused by back-pressure) is not stalled.
   std::chrono::milliseconds stall_limit = std::chrono::seconds(30);
+  // Connections open to one host at most, whatever road a call takes. A
+  // call that finds them all busy waits for one to come free; the wait ends
+  // as a stall only when none of them has moved a byte for the stall limit
+  // (their readers hold them unread).
+  std::size_t max_host_connections = 32;
 };
 
 class PooledClient {

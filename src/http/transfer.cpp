@@ -67,7 +67,13 @@ bool read_status_line(std::string_view line, std::uint16_t& code, long& version)
 
 }  // namespace
 
-void Transfer::touch() noexcept { last_activity.store(coarse_now_ns(), std::memory_order_relaxed); }
+std::int64_t activity_now() noexcept { return coarse_now_ns(); }
+
+void Transfer::touch() noexcept {
+  const std::int64_t now = coarse_now_ns();
+  last_activity.store(now, std::memory_order_relaxed);
+  if (lane != nullptr) lane->last_activity.store(now, std::memory_order_relaxed);
+}
 
 Transfer::~Transfer() {
   if (easy != nullptr) curl_easy_cleanup(easy);
@@ -212,11 +218,15 @@ ClientError wait_error(const Transfer& t, WaitEnd end, ClientError::Kind kind) {
       "no data moved for " + text::duration_text(t.pool->settings.stall_limit));
 }
 
-std::chrono::steady_clock::time_point stall_deadline(const Transfer& t) noexcept {
+std::chrono::steady_clock::time_point stalled_after(std::int64_t last_activity,
+                                                    const PoolCore& pool) noexcept {
   static_assert(std::is_same_v<std::chrono::steady_clock::duration, std::chrono::nanoseconds>);
-  return std::chrono::steady_clock::time_point(
-             std::chrono::nanoseconds(t.last_activity.load(std::memory_order_relaxed))) +
-         t.pool->settings.stall_limit + coarse_tick();
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(last_activity)) +
+         pool.settings.stall_limit + coarse_tick();
+}
+
+std::chrono::steady_clock::time_point stall_deadline(const Transfer& t) noexcept {
+  return stalled_after(t.last_activity.load(std::memory_order_relaxed), *t.pool);
 }
 
 }  // namespace qb::http::detail

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -82,6 +83,40 @@ TEST_F(HostilePeerTest, ASilentServerEndsAtTheStallLimitUnderTheRetryRules) {
   ASSERT_NE(exhausted_of(post.error()), nullptr);
   EXPECT_EQ(exhausted_of(post.error())->retries, 0u);
   EXPECT_EQ(server_->requests().size(), 3u);
+}
+
+TEST_F(HostilePeerTest, ACallPastTheBoundWaitsButNotForeverBehindAnUnreadBody) {
+  // The pool's one connection is held by a response nobody reads: a second
+  // call waits for it, and ends at the stall limit since nothing moves.
+  server_->set_default(R"({"status": 200, "body": ")" + std::string(4096, 'x') +
+                       R"(", "repeat": 1024})");
+  test::TestClientOptions options;
+  options.pool.stall_limit = 300ms;
+  options.pool.max_host_connections = 1;
+  options.retry.max_retries = 1;
+  auto client = test::make_test_client(options);
+  std::optional<http::Response> held;
+  {
+    auto response = client.execute(client.request("GET", server_->url("/held")));
+    ASSERT_TRUE(response) << response.error().text();
+    held = std::move(*response);
+  }
+  const auto start = Clock::now();
+  auto waiting = client.execute_unmapped(client.request("GET", server_->url("/waiting")));
+  ASSERT_FALSE(waiting);
+  auto* exhausted = exhausted_of(waiting.error());
+  ASSERT_NE(exhausted, nullptr);
+  EXPECT_EQ(exhausted->source.text(),
+            "request to " + server_->url("/waiting") + " failed: no data moved for 300ms");
+  EXPECT_GE(Clock::now() - start, 600ms);  // both attempts waited the limit
+  EXPECT_LT(Clock::now() - start, 5s);
+  EXPECT_EQ(server_->requests().size(), 1u);
+
+  // Once the reader lets go, the connection serves the next call.
+  held.reset();
+  auto next = client.execute(client.request("GET", server_->url("/next")));
+  ASSERT_TRUE(next) << next.error().text();
+  EXPECT_EQ(next->status, 200);
 }
 
 TEST_F(HostilePeerTest, ATricklingBodyEndsWhenItStallsButNotWhileItMoves) {
