@@ -1,7 +1,9 @@
 // The reader's side of a transfer: waiting for the body's pieces (or
 // driving its lane), resuming a paused transfer, and letting go of it when
 // done (a worker's transfer is freed on the worker).
+#include <algorithm>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include "http/pool_driver.hpp"
@@ -215,25 +217,42 @@ std::expected<bool, ClientError> Body::read_pieces(PieceSink take) {
   return true;
 }
 
-std::expected<std::string, ClientError> Body::read_all(std::size_t max_bytes) {
-  std::string all;
-  for (;;) {
-    auto chunk = next_chunk();
-    if (!chunk) return std::unexpected(std::move(chunk).error());
-    if (!*chunk) return all;
-    if ((*chunk)->size() > max_bytes - all.size()) {
-      // Abandoned here: the rest is neither read nor kept.
-      std::string url = transfer_ != nullptr ? transfer_->url : std::string();
-      return std::unexpected(give_up(ClientError::other(
-          ClientError::Kind::Body, std::move(url), FailureClass::Other,
-          "the body is larger than the limit of " + size_text(max_bytes))));
-    }
-    if (all.empty()) {
-      all = std::move(**chunk);
-    } else {
-      all += **chunk;
-    }
+std::expected<std::string, ClientError> Body::read_all(std::size_t max_bytes,
+                                                      std::size_t expected_size) {
+  // The text is held once: sized to the announced length, or grown by
+  // doubling but never past the limit, so that a body running into the limit
+  // costs the limit and one piece, not a doubled copy of it.
+  if (transfer_ == nullptr && !failure_ && bytes_ && bytes_->size() <= max_bytes) {
+    std::string all = std::move(*bytes_);  // in memory already: handed over as it is
+    bytes_.reset();
+    return all;
   }
+  std::string all;
+  if (expected_size > 0) all.reserve(std::min(expected_size, max_bytes));
+  bool over = false;
+  std::string url;
+  auto take = [&](std::string_view piece) {
+    if (piece.size() > max_bytes - all.size()) {
+      over = true;
+      if (transfer_ != nullptr) url = transfer_->url;
+      return false;
+    }
+    const std::size_t need = all.size() + piece.size();
+    if (need > all.capacity()) {
+      all.reserve(std::min(std::max(need, 2 * all.capacity()), max_bytes));
+    }
+    all.append(piece);
+    return true;
+  };
+  auto ended = read_pieces(PieceSink(take));
+  if (!ended) return std::unexpected(std::move(ended).error());
+  if (over) {
+    // Abandoned here: the rest is neither read nor kept.
+    return std::unexpected(
+        give_up(ClientError::other(ClientError::Kind::Body, std::move(url), FailureClass::Other,
+                                   "the body is larger than the limit of " + size_text(max_bytes))));
+  }
+  return all;
 }
 
 Headers Body::trailers() const {
