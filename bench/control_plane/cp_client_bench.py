@@ -57,10 +57,16 @@ def start_nginx(workdir, port, page=None):
     conf = (HERE / "nginx_cp.conf").read_text()
     for key, value in {"@DIR@": str(workdir), "@PORT@": str(port), "@WS@": WS, "@RUN@": run}.items():
         conf = conf.replace(key, value)
-    (workdir / "nginx.conf").write_text(conf)
     if page is None:
         page = json.dumps({"runs": [run_json(i) for i in range(PAGE)]})
     (workdir / "runs.json").write_text(page)
+    return serve(workdir, port, conf)
+
+
+def serve(workdir, port, conf):
+    """Starts nginx in `workdir` with the configuration text `conf`, listening
+    on `port`; returns its process once it answers."""
+    (workdir / "nginx.conf").write_text(conf)
     proc = subprocess.Popen(["nginx", "-p", str(workdir), "-c", str(workdir / "nginx.conf"),
                              "-e", str(workdir / "error.log")])
     for _ in range(200):

@@ -14,9 +14,8 @@ import json
 import os
 import pathlib
 import resource
-import socket
 import statistics
-import subprocess
+import sys
 import tempfile
 import time
 
@@ -24,6 +23,11 @@ import msgspec
 import pycurl
 
 import quillbrook_sdk.quillbrook_client_py as umbrella
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path[:0] = [str(HERE.parent / "control_plane"), str(HERE.parent / "transport")]
+import cp_client_bench as cp_bench  # noqa: E402
+from uc_get import Catalog  # noqa: E402  (the catalog Struct of the single-record benchmark)
 
 uc = umbrella.uc_client_py
 ROUNDS = int(os.environ.get("QB_LIST_ROUNDS", "15"))
@@ -71,24 +75,6 @@ def table(i):
             "full_name": f"main.sales.t_{i:05d}", "created_at": 1735689600000 + i,
             "created_by": "admin@example.com", "updated_at": 1735776000000 + i,
             "updated_by": "admin@example.com", "table_id": f"{i:08x}-aaaa-bbbb-cccc-dddddddddddd"}
-
-
-class Catalog(msgspec.Struct):
-    name: str
-    id: str | None = None
-    owner: str | None = None
-    comment: str | None = None
-    properties: dict[str, str] = {}
-    storage_root: str | None = None
-    provider_name: str | None = None
-    share_name: str | None = None
-    catalog_type: str | None = None
-    storage_location: str | None = None
-    created_at: int | None = None
-    created_by: str | None = None
-    updated_at: int | None = None
-    updated_by: str | None = None
-    browse_only: bool | None = None
 
 
 class Column(msgspec.Struct):
@@ -167,22 +153,12 @@ class Peer:
 def nginx():
     with tempfile.TemporaryDirectory() as tmp:
         work = pathlib.Path(tmp)
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            port = s.getsockname()[1]
+        port = cp_bench.free_port()
         (work / "catalogs.json").write_text(json.dumps({"catalogs": [catalog(i) for i in range(CATALOGS)]}))
         (work / "tables.json").write_text(json.dumps({"tables": [table(i) for i in range(TABLES)]}))
         conf = CONF.replace("@DIR@", str(work)).replace("@PORT@", str(port)).replace("@BASE@", BASE)
-        (work / "nginx.conf").write_text(conf)
-        proc = subprocess.Popen(["nginx", "-p", str(work), "-c", str(work / "nginx.conf"),
-                                 "-e", str(work / "error.log")])
+        proc = cp_bench.serve(work, port, conf)
         try:
-            for _ in range(250):
-                try:
-                    socket.create_connection(("127.0.0.1", port), timeout=0.1).close()
-                    break
-                except OSError:
-                    time.sleep(0.02)
             yield f"http://127.0.0.1:{port}{BASE}"
         finally:
             proc.terminate()
