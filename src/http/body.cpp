@@ -1,7 +1,11 @@
 // The reader's side of a transfer: waiting for the body's pieces (or
 // driving its lane), resuming a paused transfer, and letting go of it when
 // done (a worker's transfer is freed on the worker).
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -217,6 +221,43 @@ std::expected<bool, ClientError> Body::read_pieces(PieceSink take) {
   return true;
 }
 
+namespace {
+
+// Fresh pages of a large text, asked of the kernel a block at a time ahead
+// of the bytes written into them (one call maps a block) instead of taking
+// one fault per page as the writer first touches each: on a virtual machine
+// a fault costs far more than the zeroing it brings. Never more than one
+// block ahead, so that a body announced long but never sent is not paid for.
+class PopulateAhead {
+ public:
+  static constexpr std::size_t kBlock = std::size_t{4} << 20;
+
+  // Before `end` bytes of `text` are written: maps the next block when
+  // `end` passes what is mapped. A text that moved maps again from its size.
+  void before(std::string& text, std::size_t end) noexcept {
+    if (text.data() != data_) {
+      data_ = text.data();
+      mapped_ = text.size();
+    }
+    if (end <= mapped_ || text.capacity() < kBlock) return;
+    const std::size_t to = std::min(std::max(end, mapped_ + kBlock), text.capacity());
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<std::uintptr_t>(text.data());
+    const std::uintptr_t from = (base + mapped_ + page - 1) / page * page;
+    const std::uintptr_t until = (base + to) / page * page;
+    // A kernel without MADV_POPULATE_WRITE refuses it: the pages then come
+    // by faults, as without this.
+    if (until > from) ::madvise(reinterpret_cast<void*>(from), until - from, MADV_POPULATE_WRITE);
+    mapped_ = to;
+  }
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t mapped_ = 0;
+};
+
+}  // namespace
+
 std::expected<std::string, ClientError> Body::read_all(std::size_t max_bytes,
                                                       std::size_t expected_size) {
   // The text is held once: sized to the announced length, or grown by
@@ -231,6 +272,7 @@ std::expected<std::string, ClientError> Body::read_all(std::size_t max_bytes,
   if (expected_size > 0) all.reserve(std::min(expected_size, max_bytes));
   bool over = false;
   std::string url;
+  PopulateAhead populate;
   auto take = [&](std::string_view piece) {
     if (piece.size() > max_bytes - all.size()) {
       over = true;
@@ -241,6 +283,7 @@ std::expected<std::string, ClientError> Body::read_all(std::size_t max_bytes,
     if (need > all.capacity()) {
       all.reserve(std::min(std::max(need, 2 * all.capacity()), max_bytes));
     }
+    populate.before(all, need);
     all.append(piece);
     return true;
   };
