@@ -108,7 +108,11 @@ PyObject* emplace_object(PyTypeObject* type, A&&... args) {
   PyObject* o = allocate_object(type);
   if (!o) return nullptr;
   auto* obj = Object<P>::cast(o);
-  ::new (static_cast<void*>(obj->storage)) P(std::forward<A>(args)...);
+  if constexpr (sizeof...(A) == 0) {
+    ::new (static_cast<void*>(obj->storage)) P{};  // member by member: no second zero fill
+  } else {
+    ::new (static_cast<void*>(obj->storage)) P(std::forward<A>(args)...);
+  }
   ::new (static_cast<void*>(&obj->borrow)) ObjectBorrowCounter();
   obj->constructed = true;
   return o;
