@@ -259,7 +259,7 @@ class PopulateAhead {
 }  // namespace
 
 std::expected<std::string, ClientError> Body::read_all(std::size_t max_bytes,
-                                                      std::size_t expected_size) {
+                                                       std::size_t expected_size) {
   // The text is held once: sized to the announced length, or grown by
   // doubling but never past the limit, so that a body running into the limit
   // costs the limit and one piece, not a doubled copy of it.
@@ -291,9 +291,9 @@ std::expected<std::string, ClientError> Body::read_all(std::size_t max_bytes,
   if (!ended) return std::unexpected(std::move(ended).error());
   if (over) {
     // Abandoned here: the rest is neither read nor kept.
-    return std::unexpected(
-        give_up(ClientError::other(ClientError::Kind::Body, std::move(url), FailureClass::Other,
-                                   "the body is larger than the limit of " + size_text(max_bytes))));
+    return std::unexpected(give_up(
+        ClientError::other(ClientError::Kind::Body, std::move(url), FailureClass::Other,
+                           "the body is larger than the limit of " + size_text(max_bytes))));
   }
   return all;
 }

@@ -114,8 +114,8 @@ TEST(AnnouncedLength, OnlyAPlainDecimalCounts) {
   const struct {
     const char* value;
     std::size_t length;
-  } cases[] = {{"0", 0},   {"12345", 12345}, {"", 0},     {"12a", 0},
-               {"-1", 0},  {" 12", 0},       {"+12", 0},  {"1234567890123456789", 0}};
+  } cases[] = {{"0", 0},  {"12345", 12345}, {"", 0},    {"12a", 0},
+               {"-1", 0}, {" 12", 0},       {"+12", 0}, {"1234567890123456789", 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(http::announced_length({{.name = "Content-Length", .value = c.value}}), c.length)
         << c.value;
