@@ -49,6 +49,8 @@ def pycurl_capped(base):
 
 
 def child(name, base):
+    import pycurl  # noqa: F401  (imports are not what is measured)
+    import quillbrook_sdk.quillbrook_client_py  # noqa: F401
     before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     outcome = {"ours": ours, "pycurl": pycurl_capped}[name](base)
     grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
