@@ -125,8 +125,14 @@ TEST_F(HostilePeerTest, ABodyThatNeverEndsFailsAtTheLimitWithMemoryBounded) {
   rusage after{};
   ::getrusage(RUSAGE_SELF, &after);
   // The peak grew by no more than the limit and a few pieces: the text
-  // never doubles past the limit.
-  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 12 << 10) << "KiB";
+  // never doubles past the limit. ASan keeps freed blocks in quarantine and
+  // adds its shadow memory: there only a loose bound holds.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr long kGrowthKiB = 64 << 10;
+#else
+  constexpr long kGrowthKiB = 12 << 10;
+#endif
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, kGrowthKiB) << "KiB";
   EXPECT_EQ(http::size_text(http::kReplyBodyLimit), "256 MiB");
 
   // The connection was dropped, the client is fine.
