@@ -125,10 +125,11 @@ TEST_F(HostilePeerTest, ABodyThatNeverEndsFailsAtTheLimitWithMemoryBounded) {
   rusage after{};
   ::getrusage(RUSAGE_SELF, &after);
   // The peak grew by no more than the limit and a few pieces: the text
-  // never doubles past the limit. ASan keeps freed blocks in quarantine and
-  // adds its shadow memory: there only a loose bound holds.
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr long kGrowthKiB = 64 << 10;
+  // never doubles past the limit. The sanitizers add shadow memory and ASan
+  // keeps freed blocks in quarantine: there only a loose bound holds (still
+  // far below a body read on without a limit).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr long kGrowthKiB = 128 << 10;
 #else
   constexpr long kGrowthKiB = 12 << 10;
 #endif
