@@ -50,13 +50,23 @@ def free_port():
         return s.getsockname()[1]
 
 
-def start_nginx(workdir, port):
+def start_nginx(workdir, port, page=None):
+    """nginx serving the canned replies; `page` is the JSON text of the list
+    of runs (default: PAGE runs of run_json)."""
     run = json.dumps(run_json(0), separators=(",", ":"))
     conf = (HERE / "nginx_cp.conf").read_text()
     for key, value in {"@DIR@": str(workdir), "@PORT@": str(port), "@WS@": WS, "@RUN@": run}.items():
         conf = conf.replace(key, value)
+    if page is None:
+        page = json.dumps({"runs": [run_json(i) for i in range(PAGE)]})
+    (workdir / "runs.json").write_text(page)
+    return serve(workdir, port, conf)
+
+
+def serve(workdir, port, conf):
+    """Starts nginx in `workdir` with the configuration text `conf`, listening
+    on `port`; returns its process once it answers."""
     (workdir / "nginx.conf").write_text(conf)
-    (workdir / "runs.json").write_text(json.dumps({"runs": [run_json(i) for i in range(PAGE)]}))
     proc = subprocess.Popen(["nginx", "-p", str(workdir), "-c", str(workdir / "nginx.conf"),
                              "-e", str(workdir / "error.log")])
     for _ in range(200):

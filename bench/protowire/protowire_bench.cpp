@@ -25,8 +25,9 @@ cp::Call large_call(std::size_t blob) {
   call.state = rec::OpenEnum<cp::CallState>{2};
   call.create_time = rec::Timestamp{.seconds = 1704067200, .nanos = 500000000};
   call.principal = cp::Principal{.user_id = "user", .email = "user@example.com"};
-  auto& args = call.function_call.emplace().arguments.emplace();
-  call.function_call->function = cp::FunctionSpec{.id = "f", .payload = {std::string(4096, 'p')}};
+  cp::FunctionCall& function_call = *call.function_call.emplace();
+  cp::ExecutionArguments& args = *function_call.arguments.emplace();
+  function_call.function = cp::FunctionSpec{.id = "f", .payload = {std::string(4096, 'p')}};
   for (int i = 0; i < 1000; ++i) {
     cp::ExecutionValue& v = args.positional.emplace_back();
     switch (i % 4) {

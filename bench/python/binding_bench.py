@@ -3,7 +3,7 @@
 Builds 200,000 control-plane `Call` objects from five arguments, reads three
 properties of each, sets one and compares pairs; the same with a msgspec
 Struct of the same fields (and a slotted dataclass for scale). Prints the
-time per object and the ratio to msgspec.
+time per object and the ratios to msgspec and to the dataclass.
 
     ./dev run sh -c 'PYTHONPATH=build/python python3.14 bench/python/binding_bench.py'
 """
@@ -53,7 +53,8 @@ def main():
     results = {name: min(workload(cls) for _ in range(3))
                for name, cls in [("Call", cp.Call), ("msgspec", MsCall), ("dataclass", DcCall)]}
     for name, seconds in results.items():
-        print(f"{name:10} {seconds * 1e9:8.0f} ns/object  {seconds / results['msgspec']:5.2f}x msgspec")
+        print(f"{name:10} {seconds * 1e9:8.0f} ns/object  {seconds / results['msgspec']:5.2f}x msgspec"
+              f"  {seconds / results['dataclass']:5.2f}x dataclass")
 
 
 if __name__ == "__main__":

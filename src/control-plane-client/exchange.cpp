@@ -36,7 +36,8 @@ std::expected<std::string, ControlPlaneClientError> run_exchange(const url::Url&
   if (!response) return std::unexpected(ControlPlaneClientError::http(std::move(response.error())));
   if (!read_body) return std::string();
 
-  auto body = response->body.read_all(http::kReplyBodyLimit);
+  auto body =
+      response->body.read_all(http::kReplyBodyLimit, http::announced_length(response->headers));
   if (!body) return std::unexpected(ControlPlaneClientError::request(std::move(body.error())));
   return std::move(*body);
 }

@@ -12,6 +12,7 @@
 #include "control-plane-proto/execution_value.hpp"
 #include "platform/protowire/unknown_fields.hpp"
 #include "platform/record/record.hpp"
+#include "platform/record/values.hpp"
 #include "platform/record/wellknown.hpp"
 
 namespace qb::cp {
@@ -21,10 +22,10 @@ struct Attempt {
   std::string call;
   std::uint32_t number = 0;
   rec::OpenEnum<AttemptState> state;
-  std::optional<Execution> execution;
+  rec::Nested<Execution> execution;
   std::string preparation;
   std::optional<std::string> invocation_id;
-  std::optional<ExecutionValue> output;
+  rec::Nested<ExecutionValue> output;
   std::optional<std::string> error;
   std::optional<rec::Timestamp> create_time;
   std::optional<rec::Timestamp> start_time;

@@ -25,21 +25,21 @@ struct Call {
   std::optional<std::string> caller;
   std::string run;
   std::uint32_t position_in_caller = 0;
-  std::optional<FunctionCall> function_call;
+  rec::Nested<FunctionCall> function_call;
   std::optional<rec::OpenEnum<CallState>> state;
   std::uint32_t attempt_count = 0;
   std::optional<std::string> latest_attempt;
-  std::optional<ExecutionValue> output;
+  rec::Nested<ExecutionValue> output;
   std::optional<std::string> error;
   std::optional<rec::Timestamp> create_time;
   std::optional<rec::Timestamp> start_time;
   std::optional<rec::Timestamp> update_time;
   std::optional<rec::Timestamp> finish_time;
-  std::optional<Principal> principal;
+  rec::Nested<Principal> principal;
   std::string workload_credential;
-  std::optional<WorkspaceSources> sources;
+  rec::Nested<WorkspaceSources> sources;
   rec::Map<std::string> volumes;
-  std::optional<RetryStrategy> retry_strategy;
+  rec::Nested<RetryStrategy> retry_strategy;
   pb::UnknownFields unknown;
 };
 

@@ -32,7 +32,7 @@ struct FunctionSpec {
   std::string id;
   rec::Bytes payload;
   std::string serialization_python_version;
-  std::optional<FunctionSource> source;
+  rec::Nested<FunctionSource> source;
   pb::UnknownFields unknown;
 };
 
@@ -43,8 +43,8 @@ struct ExecutionArguments {
 };
 
 struct FunctionCall {
-  std::optional<FunctionSpec> function;
-  std::optional<ExecutionArguments> arguments;
+  rec::Nested<FunctionSpec> function;
+  rec::Nested<ExecutionArguments> arguments;
   pb::UnknownFields unknown;
 };
 

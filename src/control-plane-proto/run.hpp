@@ -11,6 +11,7 @@
 #include "control-plane-proto/principal.hpp"
 #include "platform/protowire/unknown_fields.hpp"
 #include "platform/record/record.hpp"
+#include "platform/record/values.hpp"
 #include "platform/record/wellknown.hpp"
 
 namespace qb::cp {
@@ -19,9 +20,9 @@ struct Run {
   std::string name;
   std::optional<std::string> uid;
   rec::OpenEnum<RunState> state;
-  std::optional<Call> root_call;
+  rec::Nested<Call> root_call;
   std::optional<rec::Value> output;  // null in JSON is a value: present, holding null
-  std::optional<Principal> created_by;
+  rec::Nested<Principal> created_by;
   std::optional<rec::Timestamp> create_time;
   std::optional<rec::Timestamp> update_time;
   std::optional<std::string> error;

@@ -1,7 +1,13 @@
 // The reader's side of a transfer: waiting for the body's pieces (or
 // driving its lane), resuming a paused transfer, and letting go of it when
 // done (a worker's transfer is freed on the worker).
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include "http/pool_driver.hpp"
@@ -215,25 +221,81 @@ std::expected<bool, ClientError> Body::read_pieces(PieceSink take) {
   return true;
 }
 
-std::expected<std::string, ClientError> Body::read_all(std::size_t max_bytes) {
-  std::string all;
-  for (;;) {
-    auto chunk = next_chunk();
-    if (!chunk) return std::unexpected(std::move(chunk).error());
-    if (!*chunk) return all;
-    if ((*chunk)->size() > max_bytes - all.size()) {
-      // Abandoned here: the rest is neither read nor kept.
-      std::string url = transfer_ != nullptr ? transfer_->url : std::string();
-      return std::unexpected(give_up(ClientError::other(
-          ClientError::Kind::Body, std::move(url), FailureClass::Other,
-          "the body is larger than the limit of " + size_text(max_bytes))));
+namespace {
+
+// Fresh pages of a large text, asked of the kernel a block at a time ahead
+// of the bytes written into them (one call maps a block) instead of taking
+// one fault per page as the writer first touches each: on a virtual machine
+// a fault costs far more than the zeroing it brings. Never more than one
+// block ahead, so that a body announced long but never sent is not paid for.
+class PopulateAhead {
+ public:
+  static constexpr std::size_t kBlock = std::size_t{4} << 20;
+
+  // Before `end` bytes of `text` are written: maps the next block when
+  // `end` passes what is mapped. A text that moved maps again from its size.
+  void before(std::string& text, std::size_t end) noexcept {
+    if (text.data() != data_) {
+      data_ = text.data();
+      mapped_ = text.size();
     }
-    if (all.empty()) {
-      all = std::move(**chunk);
-    } else {
-      all += **chunk;
-    }
+    if (end <= mapped_ || text.capacity() < kBlock) return;
+    const std::size_t to = std::min(std::max(end, mapped_ + kBlock), text.capacity());
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<std::uintptr_t>(text.data());
+    const std::uintptr_t from = (base + mapped_ + page - 1) / page * page;
+    const std::uintptr_t until = (base + to) / page * page;
+    // A kernel without MADV_POPULATE_WRITE refuses it: the pages then come
+    // by faults, as without this.
+    if (until > from) ::madvise(reinterpret_cast<void*>(from), until - from, MADV_POPULATE_WRITE);
+    mapped_ = to;
   }
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t mapped_ = 0;
+};
+
+}  // namespace
+
+std::expected<std::string, ClientError> Body::read_all(std::size_t max_bytes,
+                                                       std::size_t expected_size) {
+  // The text is held once: sized to the announced length, or grown by
+  // doubling but never past the limit, so that a body running into the limit
+  // costs the limit and one piece, not a doubled copy of it.
+  if (transfer_ == nullptr && !failure_ && bytes_ && bytes_->size() <= max_bytes) {
+    std::string all = std::move(*bytes_);  // in memory already: handed over as it is
+    bytes_.reset();
+    return all;
+  }
+  std::string all;
+  if (expected_size > 0) all.reserve(std::min(expected_size, max_bytes));
+  bool over = false;
+  std::string url;
+  PopulateAhead populate;
+  auto take = [&](std::string_view piece) {
+    if (piece.size() > max_bytes - all.size()) {
+      over = true;
+      if (transfer_ != nullptr) url = transfer_->url;
+      return false;
+    }
+    const std::size_t need = all.size() + piece.size();
+    if (need > all.capacity()) {
+      all.reserve(std::min(std::max(need, 2 * all.capacity()), max_bytes));
+    }
+    populate.before(all, need);
+    all.append(piece);
+    return true;
+  };
+  auto ended = read_pieces(PieceSink(take));
+  if (!ended) return std::unexpected(std::move(ended).error());
+  if (over) {
+    // Abandoned here: the rest is neither read nor kept.
+    return std::unexpected(give_up(
+        ClientError::other(ClientError::Kind::Body, std::move(url), FailureClass::Other,
+                           "the body is larger than the limit of " + size_text(max_bytes))));
+  }
+  return all;
 }
 
 Headers Body::trailers() const {

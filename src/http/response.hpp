@@ -64,9 +64,12 @@ class Body {
   std::expected<bool, ClientError> next_chunk_into(std::string& into);
   // The rest of the body, read to its end. A body longer than `max_bytes`
   // fails once the limit is passed (the transfer is abandoned, so memory
-  // stays bounded by the limit).
+  // stays bounded by the limit plus one piece). `expected_size` (the
+  // announced Content-Length, 0 when unknown) sizes the text once up front;
+  // otherwise it grows geometrically, but never beyond `max_bytes`.
   std::expected<std::string, ClientError> read_all(
-      std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
+      std::size_t max_bytes = std::numeric_limits<std::size_t>::max(),
+      std::size_t expected_size = 0);
   // Hands the rest of the body to `take`, piece by piece as it arrives:
   // true at the end of the body, false once `take` returned false (the rest
   // is then never read, and the body reads as ended). A call driven on the
@@ -102,6 +105,19 @@ inline std::string size_text(std::size_t bytes) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
   if (bytes != 0 && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
   return std::to_string(bytes) + " bytes";
+}
+
+// The length a head announces (Content-Length), or 0 when it announces none
+// or one that is no plain decimal number. Only ever a hint for sizing.
+inline std::size_t announced_length(const Headers& headers) noexcept {
+  const Header* field = find_header(headers, "content-length");
+  if (field == nullptr || field->value.empty() || field->value.size() > 18) return 0;
+  std::size_t n = 0;
+  for (char c : field->value) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return n;
 }
 
 struct Response {

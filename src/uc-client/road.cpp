@@ -46,7 +46,8 @@ std::expected<http::Response, UcClientError> send(const UcRestClient& client,
 }
 
 std::expected<std::string, UcClientError> read_body(http::Response& response) {
-  auto body = response.body.read_all(http::kReplyBodyLimit);
+  auto body =
+      response.body.read_all(http::kReplyBodyLimit, http::announced_length(response.headers));
   if (!body) return std::unexpected(UcClientError{UcClientError::RequestError{body.error()}});
   return std::move(*body);
 }

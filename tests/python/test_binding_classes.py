@@ -146,6 +146,19 @@ def test_none_is_an_omitted_argument_and_conversions_stop_at_the_first_failure()
         TypeError, "'int' object is not an instance of 'str'", ["while processing 'name'"])
 
 
+def test_a_construction_that_fails_late_keeps_nothing():
+    # Fields before the failing one are already converted into the new
+    # object: the object and what it took go with the error.
+    inner, labels = fx.Inner("a", 1), {"k": "v" * 100}
+    before = [sys.getrefcount(o) for o in (fx.Sample, inner, labels)]
+    for _ in range(1000):
+        assert error_of(lambda: fx.Sample(name="n", inner=inner, labels=labels, secret=1)) == (
+            TypeError, "'int' object is not an instance of 'str'", ["while processing 'secret'"])
+    assert [sys.getrefcount(o) for o in (fx.Sample, inner, labels)] == before
+    with pytest.raises(TypeError):
+        type("Mine", (fx.Sample,), {})
+
+
 def test_getters_return_copies_and_setters_store_copies():
     inner = fx.Inner("a", 1)
     s = fx.Sample(inner=inner, items=[inner], tags=["t"], labels={"k": "v"})

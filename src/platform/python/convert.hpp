@@ -111,15 +111,23 @@ PyResult<I> integer_in_range(PyObject* o, const ModuleStyle& style) {
 
 template <>
 struct Conv<std::string> {
-  static PyResult<std::string> from_py(PyObject* o, const ModuleStyle&) {
+  static PyResult<std::string> from_py(PyObject* o, const ModuleStyle& style) {
+    std::string out;
+    if (!from_py_into(o, style, out)) return kPyErr;
+    return out;
+  }
+  // Into a text that is there already (a constructor's default field): its
+  // storage is reused.
+  static bool from_py_into(PyObject* o, const ModuleStyle&, std::string& out) {
     if (!PyUnicode_Check(o)) {
       raise_not_instance_of(o, "str");
-      return kPyErr;
+      return false;
     }
     Py_ssize_t size = 0;
     const char* text = PyUnicode_AsUTF8AndSize(o, &size);
-    if (!text) return kPyErr;
-    return std::string(text, static_cast<std::size_t>(size));
+    if (!text) return false;
+    out.assign(text, static_cast<std::size_t>(size));
+    return true;
   }
   static PyObject* into_py(const std::string& v) { return detail::text_into_py(v); }
 };
@@ -178,6 +186,15 @@ struct Conv<std::optional<T>> {
     if (!value) return kPyErr;
     return std::optional<T>(std::move(*value));
   }
+  static bool from_py_into(PyObject* o, const ModuleStyle& style, std::optional<T>& out)
+    requires requires(T& v) { Conv<T>::from_py_into(o, style, v); }
+  {
+    if (o == Py_None) {
+      out.reset();
+      return true;
+    }
+    return Conv<T>::from_py_into(o, style, out ? *out : out.emplace());
+  }
   static PyObject* into_py(const std::optional<T>& v) {
     if (!v) Py_RETURN_NONE;
     return Conv<T>::into_py(*v);
@@ -214,11 +231,16 @@ struct Conv<R> {
     if (!held) return kPyErr;
     return R(*held);
   }
-  static PyObject* into_py(const R& v) { return into_py_moved(R(v)); }
-  static PyObject* into_py_moved(R&& v) {
+  // A getter's copy is made straight into the new object.
+  static PyObject* into_py(const R& v) { return made<const R&>(v); }
+  static PyObject* into_py_moved(R&& v) { return made<R&&>(std::move(v)); }
+
+ private:
+  template <class From>
+  static PyObject* made(From v) {
     PyTypeObject* type = record_cell<R>().get_or_panic();
     if (!type) return nullptr;
-    return new_object_of_type(type, std::move(v));
+    return emplace_object<R>(type, std::forward<From>(v));
   }
 };
 
@@ -264,8 +286,30 @@ struct Conv<rec::Map<T>> {
       raise_not_instance_of(o, "dict");
       return kPyErr;
     }
-    // A private snapshot (taken under the dict's lock): another thread
-    // changing the argument meanwhile cannot disturb the walk.
+    if constexpr (std::is_same_v<T, std::string>) {
+      // Text converts without running Python code: the walk holds the
+      // dict's lock instead of taking a snapshot (the common map, at half
+      // the cost).
+      rec::Map<T> out;
+      bool ok = true;
+      Py_BEGIN_CRITICAL_SECTION(o);
+      out.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(o)));
+      Py_ssize_t pos = 0;
+      PyObject* key = nullptr;
+      PyObject* value = nullptr;
+      while (ok && PyDict_Next(o, &pos, &key, &value)) {
+        auto k = Conv<std::string>::from_py(key, style);
+        auto v = k ? Conv<std::string>::from_py(value, style) : PyResult<std::string>(kPyErr);
+        ok = k && v;
+        if (ok) out.insert_or_assign(std::move(*k), std::move(*v));
+      }
+      Py_END_CRITICAL_SECTION();
+      if (!ok) return kPyErr;
+      return out;
+    }
+    // A private snapshot (taken under the dict's lock): another thread, or
+    // Python code run by converting a value, changing the argument meanwhile
+    // cannot disturb the walk.
     Ref snapshot = Ref::steal(PyDict_Copy(o));
     if (!snapshot) return kPyErr;
     rec::Map<T> out;

@@ -22,10 +22,18 @@
 
 namespace qb::py {
 
+// The counter of our objects' borrows: atomic steps only where threads run
+// Python code at the same time.
+#ifdef Py_GIL_DISABLED
+using ObjectBorrowCounter = BasicBorrowCounter<true>;
+#else
+using ObjectBorrowCounter = BasicBorrowCounter<false>;
+#endif
+
 template <class P>
 struct Object {
   PyObject_HEAD alignas(P) unsigned char storage[sizeof(P)];
-  BorrowCounter borrow;
+  ObjectBorrowCounter borrow;
   bool constructed;
 
   P& payload() noexcept { return *std::launder(reinterpret_cast<P*>(storage)); }
@@ -80,20 +88,40 @@ using Shared = Borrow<P, false>;
 template <class P>
 using Exclusive = Borrow<P, true>;
 
-// A new object of `type` around `value`, allocated the way object.__new__
-// allocates (zero-filled, holding a reference to its type). On failure the
-// value is dropped and nullptr returned with the exception set.
-template <class P>
-PyObject* new_object_of_type(PyTypeObject* type, P&& value) {
-  Ref empty = Ref::steal(PyTuple_New(0));
-  if (!empty) return nullptr;
-  PyObject* o = PyBaseObject_Type.tp_new(type, empty.get(), nullptr);
+// A new, unconstructed object of `type`, allocated the way object.__new__
+// allocates (zero-filled, holding a reference to its type), without the
+// argument tuple object.__new__ would be handed.
+inline PyObject* allocate_object(PyTypeObject* type) {
+  if (PyType_HasFeature(type, Py_TPFLAGS_IS_ABSTRACT)) {
+    Ref empty = Ref::steal(PyTuple_New(0));
+    if (!empty) return nullptr;
+    return PyBaseObject_Type.tp_new(type, empty.get(), nullptr);  // raises its TypeError
+  }
+  return type->tp_alloc(type, 0);
+}
+
+// A new object of `type` whose payload is built in place from `args` (a
+// value to move or copy in: no temporary payload). On failure nullptr is
+// returned with the exception set.
+template <class P, class... A>
+PyObject* emplace_object(PyTypeObject* type, A&&... args) {
+  PyObject* o = allocate_object(type);
   if (!o) return nullptr;
   auto* obj = Object<P>::cast(o);
-  ::new (static_cast<void*>(obj->storage)) P(std::move(value));
-  ::new (static_cast<void*>(&obj->borrow)) BorrowCounter();
+  if constexpr (sizeof...(A) == 0) {
+    ::new (static_cast<void*>(obj->storage)) P{};  // member by member: no second zero fill
+  } else {
+    ::new (static_cast<void*>(obj->storage)) P(std::forward<A>(args)...);
+  }
+  ::new (static_cast<void*>(&obj->borrow)) ObjectBorrowCounter();
   obj->constructed = true;
   return o;
+}
+
+// A new object of `type` around `value`.
+template <class P>
+PyObject* new_object_of_type(PyTypeObject* type, P&& value) {
+  return emplace_object<std::remove_cvref_t<P>>(type, std::forward<P>(value));
 }
 
 // tp_dealloc of every class: drops the payload (if it was ever made), frees

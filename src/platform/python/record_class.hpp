@@ -196,7 +196,13 @@ int convert_parameter(R& record, PyObject* given) {
   constexpr PropRef ref = property_refs<R>()[P];
   const auto& d = property_descriptor<R, P>();
   using M = typename std::decay_t<decltype(d)>::member_type;
-  if constexpr (ref.member < 0) {
+  if constexpr (ref.member < 0 && requires(M& m) { Conv<M>::from_py_into(given, style<R>(), m); }) {
+    // Straight into the field (the record is dropped if this fails).
+    if (!Conv<M>::from_py_into(given, style<R>(), d.get(record))) {
+      add_argument_note(property_name<R, P>());
+      return -1;
+    }
+  } else if constexpr (ref.member < 0) {
     auto converted = Conv<M>::from_py(given, style<R>());
     if (!converted) {
       add_argument_note(property_name<R, P>());
@@ -230,11 +236,15 @@ PyObject* construct(PyTypeObject* type, std::span<Ref> bound) {
     if (!record) return nullptr;
     return new_object_of_type(type, std::move(*record));
   } else {
-    R record{};
+    // Built inside its object and never moved. The classes admit no
+    // subclass, so no finaliser can see an object whose arguments failed.
+    Ref made = Ref::steal(emplace_object<R>(type));
+    if (!made) return nullptr;
+    auto& record = Object<R>::cast(made.get())->payload();
     if (convert_parameters<R>(record, bound, std::make_index_sequence<property_count<R>()>{}) < 0) {
       return nullptr;
     }
-    return new_object_of_type(type, std::move(record));
+    return made.release();
   }
 }
 

@@ -12,6 +12,7 @@
 #include <compare>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -70,6 +71,13 @@ class Box {
  private:
   std::unique_ptr<T> p_;  // never null, except after a move (then only assign or destroy)
 };
+
+// An optional nested record kept out of line: allocated only when present,
+// so that a record holding several stays small and moves cheaply (a list of
+// large records is grown and handed on by moves). Generic code sees it as an
+// optional record like any other.
+template <class T>
+using Nested = std::optional<Box<T>>;
 
 // The value type behind a member that may be boxed: generic code treats a
 // Box<T> member exactly as a T member.

@@ -48,16 +48,16 @@ TEST(CpBinary, ExactBytes) {
       {[](cp::Call& c) { c.state = rec::OpenEnum<cp::CallState>{0}; }, "30 00"},
       {[](cp::Call& c) { c.position_in_caller = 0; }, ""},
       {[](cp::Call& c) { c.principal.emplace(); }, "82 01 00"},
-      {[](cp::Call& c) { c.principal.emplace().email_verified = false; }, "82 01 02 20 00"},
+      {[](cp::Call& c) { c.principal.emplace()->email_verified = false; }, "82 01 02 20 00"},
       {[](cp::Call& c) { c.volumes[""] = ""; }, "9a 01 04 0a 00 12 00"},
       {[](cp::Call& c) { c.position_in_caller = 4294967295u; }, "20 ff ff ff ff 0f"},
       {[](cp::Call& c) { c.workload_credential = "k"; }, "8a 01 01 6b"},
       {[](cp::Call& c) { c.sources.emplace(); }, "92 01 00"},
-      {[](cp::Call& c) { c.retry_strategy.emplace().max_attempts = 3; }, "a2 01 02 08 03"},
+      {[](cp::Call& c) { c.retry_strategy.emplace()->max_attempts = 3; }, "a2 01 02 08 03"},
       {[](cp::Call& c) { c.create_time = rec::Timestamp{.seconds = 1, .nanos = -1}; },
        "62 0d 08 01 10 ff ff ff ff ff ff ff ff ff 01"},
       {[](cp::Call& c) { c.output.emplace(); }, "4a 00"},
-      {[](cp::Call& c) { c.function_call.emplace().function.emplace().source.emplace(); },
+      {[](cp::Call& c) { c.function_call.emplace()->function.emplace()->source.emplace(); },
        "2a 04 12 02 2a 00"},
   };
   for (const Case& c : calls) {
@@ -100,14 +100,14 @@ TEST(CpBinary, DecodingMergesAndReplaces) {
   EXPECT_EQ(decoded<cp::Call>("20 05 20 07").position_in_caller, 7u);
   cp::Call merged = decoded<cp::Call>("2a 04 12 02 0a 00  2a 02 1a 00");
   ASSERT_TRUE(merged.function_call);
-  EXPECT_TRUE(merged.function_call->function);
-  EXPECT_TRUE(merged.function_call->arguments);
+  EXPECT_TRUE((*merged.function_call)->function);
+  EXPECT_TRUE((*merged.function_call)->arguments);
   cp::Call volumes = decoded<cp::Call>("9a 01 06 0a 01 61 12 01 78  9a 01 06 0a 01 61 12 01 79");
   EXPECT_EQ(volumes.volumes, (rec::Map<std::string>{{"a", "y"}}));
   // A keyword entry without a value maps its key to an empty ExecutionValue.
   cp::Call keyword = decoded<cp::Call>("2a 09 1a 07 12 05 0a 03 6b 65 79");
-  ASSERT_TRUE(keyword.function_call && keyword.function_call->arguments);
-  const auto& args = *keyword.function_call->arguments;
+  ASSERT_TRUE(keyword.function_call && (*keyword.function_call)->arguments);
+  const auto& args = **(*keyword.function_call)->arguments;
   ASSERT_EQ(args.keyword.count("key"), 1u);
   EXPECT_EQ(args.keyword.at("key").kind.index(), 0u);
 }
@@ -132,7 +132,7 @@ TEST(CpBinary, UnknownFieldElevenOfEveryWireTypeComesBackAfterTwenty) {
   cp::Call inner = decoded<cp::Call>("62 02 58 01  4a 05 0a 03 d0 02 07");
   ASSERT_TRUE(inner.create_time && inner.output);
   EXPECT_EQ(inner.create_time->unknown.fields.size(), 1u);
-  EXPECT_EQ(std::get<rec::Value>(inner.output->kind).unknown.fields.size(), 1u);
+  EXPECT_EQ(std::get<rec::Value>((*inner.output)->kind).unknown.fields.size(), 1u);
   EXPECT_EQ(bytes_of(inner), "4a 05 0a 03 d0 02 07 62 02 58 01");
 }
 

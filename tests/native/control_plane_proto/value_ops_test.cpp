@@ -20,7 +20,7 @@ TEST(CpEquality, AbsentNestedRecordsEqualTheirDefault) {
   cp::Call a, b;
   b.retry_strategy = cp::RetryStrategy{};
   EXPECT_EQ(a, b);
-  b.retry_strategy->max_attempts = 1;
+  (*b.retry_strategy)->max_attempts = 1;
   EXPECT_NE(a, b);
 
   cp::Run r1, r2;
@@ -71,9 +71,9 @@ TEST(CpEquality, CopiesAreDeepAndKeepUnknownFields) {
   cp::Call copy = call;
   EXPECT_EQ(copy, call);
   EXPECT_EQ(copy.unknown.fields.size(), 1u);
-  copy.function_call->function->id = "changed";
+  (*(*copy.function_call)->function)->id = "changed";
   EXPECT_NE(copy, call);
-  EXPECT_TRUE(call.function_call->function->id.empty());
+  EXPECT_TRUE((*(*call.function_call)->function)->id.empty());
   EXPECT_NE(call, json::read<cp::Call>(R"({"functionCall":{"function":{}}})").value());
   EXPECT_EQ(cp::Call{}, json::read<cp::Call>("{}").value());
 }

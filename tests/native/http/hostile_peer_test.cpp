@@ -159,13 +159,34 @@ TEST_F(HostilePeerTest, ABodyThatNeverEndsFailsAtTheLimitWithMemoryBounded) {
                                      " failed: the body is larger than the limit of 8 MiB");
   rusage after{};
   ::getrusage(RUSAGE_SELF, &after);
-  // The peak grew by no more than the limit and the transfer's buffer.
-  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 << 10) << "KiB";
+  // The peak grew by no more than the limit and a few pieces: the text
+  // never doubles past the limit. The sanitizers add shadow memory and ASan
+  // keeps freed blocks in quarantine: there only a loose bound holds (still
+  // far below a body read on without a limit).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr long kGrowthKiB = 128 << 10;
+#else
+  constexpr long kGrowthKiB = 12 << 10;
+#endif
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, kGrowthKiB) << "KiB";
   EXPECT_EQ(http::size_text(http::kReplyBodyLimit), "256 MiB");
 
   // The connection was dropped, the client is fine.
   auto next = client.execute(client.request("GET", server_->url("/after")));
   ASSERT_TRUE(next) << next.error().text();
+
+  // A body announced larger than the limit fails the same way, after reading
+  // up to the limit.
+  server_->script(R"([{"status": 200, "repeat": 200, "body": ")" + std::string(64 << 10, 'x') +
+                  R"("}])");
+  auto announced = client.execute(client.request("GET", server_->url("/announced")));
+  ASSERT_TRUE(announced) << announced.error().text();
+  auto length = http::announced_length(announced->headers);
+  EXPECT_EQ(length, 200u << 16);
+  auto refused = announced->body.read_all(8 << 20, length);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "reading the body from " + server_->url("/announced") +
+                                        " failed: the body is larger than the limit of 8 MiB");
 }
 
 // Stops the call at its `after`-th poll.

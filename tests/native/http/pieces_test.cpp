@@ -90,6 +90,39 @@ TEST_F(PiecesTest, AReaderThatStopsEndsTheBodyAndTheClientGoesOn) {
   EXPECT_EQ(next->body.read_all().value(), "after");
 }
 
+// The announced length only sizes the text: a body is read whole whatever
+// was announced, whether it comes with a length or chunked.
+TEST_F(PiecesTest, ReadAllTakesTheWholeBodyWhateverLengthWasAnnounced) {
+  const std::string big = numbered_body();
+  auto client = test::make_test_client();
+  for (bool chunked : {false, true}) {
+    for (std::size_t announced : {std::size_t{0}, std::size_t{1}, big.size() - 1, big.size(),
+                                  big.size() + 1, 4 * big.size()}) {
+      server_->script(std::string(R"([{"status": 200, "chunked": )") +
+                      (chunked ? "true" : "false") + R"(, "body": ")" + big + R"("}])");
+      auto response = client.execute(client.request("GET", server_->url("/big")));
+      ASSERT_TRUE(response) << response.error().text();
+      EXPECT_EQ(http::announced_length(response->headers), chunked ? 0 : big.size());
+      auto whole = response->body.read_all(big.size(), announced);
+      ASSERT_TRUE(whole) << whole.error().text();
+      EXPECT_TRUE(*whole == big) << "chunked " << chunked << ", announced " << announced;
+    }
+  }
+}
+
+TEST(AnnouncedLength, OnlyAPlainDecimalCounts) {
+  const struct {
+    const char* value;
+    std::size_t length;
+  } cases[] = {{"0", 0},  {"12345", 12345}, {"", 0},    {"12a", 0},
+               {"-1", 0}, {" 12", 0},       {"+12", 0}, {"1234567890123456789", 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(http::announced_length({{.name = "Content-Length", .value = c.value}}), c.length)
+        << c.value;
+  }
+  EXPECT_EQ(http::announced_length({{.name = "content-type", .value = "7"}}), 0u);
+}
+
 TEST_F(PiecesTest, AStalledBodyFailsAndKeepsFailing) {
   test::TestClientOptions options;
   options.pool.stall_limit = 300ms;

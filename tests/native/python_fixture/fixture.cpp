@@ -185,7 +185,7 @@ namespace {
 using qb::py::Object;
 
 // The borrow counter of a Sample or an Inner, for the hooks below.
-qb::py::BorrowCounter* counter_of(PyObject* o) {
+qb::py::ObjectBorrowCounter* counter_of(PyObject* o) {
   if (PyObject_TypeCheck(o, qb::py::record_cell<fx::Inner>().get_or_panic())) {
     return &Object<fx::Inner>::cast(o)->borrow;
   }
@@ -195,13 +195,13 @@ qb::py::BorrowCounter* counter_of(PyObject* o) {
 
 // hold_exclusive(obj), release_exclusive(obj), hold_shared(obj),
 // release_shared(obj), borrow_count(obj): a setter or a reader frozen midway.
-template <PyObject* (*Op)(qb::py::BorrowCounter&)>
+template <PyObject* (*Op)(qb::py::ObjectBorrowCounter&)>
 PyObject* borrow_hook(PyObject*, PyObject* o) {
   auto* counter = counter_of(o);
   return counter ? Op(*counter) : nullptr;
 }
 
-PyObject* hold_exclusive(qb::py::BorrowCounter& c) {
+PyObject* hold_exclusive(qb::py::ObjectBorrowCounter& c) {
   if (!c.try_exclusive()) {
     qb::py::raise_already_borrowed();
     return nullptr;
@@ -209,7 +209,7 @@ PyObject* hold_exclusive(qb::py::BorrowCounter& c) {
   Py_RETURN_NONE;
 }
 
-PyObject* hold_shared(qb::py::BorrowCounter& c) {
+PyObject* hold_shared(qb::py::ObjectBorrowCounter& c) {
   if (!c.try_share()) {
     qb::py::raise_already_mutably_borrowed();
     return nullptr;
@@ -217,17 +217,17 @@ PyObject* hold_shared(qb::py::BorrowCounter& c) {
   Py_RETURN_NONE;
 }
 
-PyObject* release_exclusive(qb::py::BorrowCounter& c) {
+PyObject* release_exclusive(qb::py::ObjectBorrowCounter& c) {
   c.release_exclusive();
   Py_RETURN_NONE;
 }
 
-PyObject* release_shared(qb::py::BorrowCounter& c) {
+PyObject* release_shared(qb::py::ObjectBorrowCounter& c) {
   c.release_shared();
   Py_RETURN_NONE;
 }
 
-PyObject* borrow_count(qb::py::BorrowCounter& c) { return PyLong_FromLongLong(c.load()); }
+PyObject* borrow_count(qb::py::ObjectBorrowCounter& c) { return PyLong_FromLongLong(c.load()); }
 
 // A record as decoding may produce it: enum numbers that name no member.
 PyObject* decoded_sample(PyObject*, PyObject*) {
