@@ -241,13 +241,15 @@ class PopulateAhead {
     }
     if (end <= mapped_ || text.capacity() < kBlock) return;
     const std::size_t to = std::min(std::max(end, mapped_ + kBlock), text.capacity());
+    // A kernel without MADV_POPULATE_WRITE refuses it, and headers older than
+    // it lack the name: the pages then come by faults, as without this.
+#ifdef MADV_POPULATE_WRITE
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto base = reinterpret_cast<std::uintptr_t>(text.data());
     const std::uintptr_t from = (base + mapped_ + page - 1) / page * page;
     const std::uintptr_t until = (base + to) / page * page;
-    // A kernel without MADV_POPULATE_WRITE refuses it: the pages then come
-    // by faults, as without this.
     if (until > from) ::madvise(reinterpret_cast<void*>(from), until - from, MADV_POPULATE_WRITE);
+#endif
     mapped_ = to;
   }
 
