@@ -88,24 +88,15 @@ using Shared = Borrow<P, false>;
 template <class P>
 using Exclusive = Borrow<P, true>;
 
-// A new, unconstructed object of `type`, allocated the way object.__new__
-// allocates (zero-filled, holding a reference to its type), without the
-// argument tuple object.__new__ would be handed.
-inline PyObject* allocate_object(PyTypeObject* type) {
-  if (PyType_HasFeature(type, Py_TPFLAGS_IS_ABSTRACT)) {
-    Ref empty = Ref::steal(PyTuple_New(0));
-    if (!empty) return nullptr;
-    return PyBaseObject_Type.tp_new(type, empty.get(), nullptr);  // raises its TypeError
-  }
-  return type->tp_alloc(type, 0);
-}
-
 // A new object of `type` whose payload is built in place from `args` (a
-// value to move or copy in: no temporary payload). On failure nullptr is
-// returned with the exception set.
+// value to move or copy in: no temporary payload). It is allocated as
+// object.__new__ would (zero-filled, holding a reference to its type), by the
+// type's tp_alloc directly: our classes come from specs, are never abstract
+// and take no arguments there. On failure nullptr is returned with the
+// exception set.
 template <class P, class... A>
 PyObject* emplace_object(PyTypeObject* type, A&&... args) {
-  PyObject* o = allocate_object(type);
+  PyObject* o = type->tp_alloc(type, 0);
   if (!o) return nullptr;
   auto* obj = Object<P>::cast(o);
   if constexpr (sizeof...(A) == 0) {
