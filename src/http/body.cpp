@@ -1,9 +1,6 @@
 // The reader's side of a transfer: waiting for the body's pieces (or
 // driving its lane), resuming a paused transfer, and letting go of it when
 // done (a worker's transfer is freed on the worker).
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
@@ -13,6 +10,7 @@
 #include "http/pool_driver.hpp"
 #include "http/response.hpp"
 #include "http/transfer.hpp"
+#include "platform/memory/fresh_pages.hpp"
 
 namespace qb::http {
 namespace detail {
@@ -241,15 +239,7 @@ class PopulateAhead {
     }
     if (end <= mapped_ || text.capacity() < kBlock) return;
     const std::size_t to = std::min(std::max(end, mapped_ + kBlock), text.capacity());
-    // A kernel without MADV_POPULATE_WRITE refuses it, and headers older than
-    // it lack the name: the pages then come by faults, as without this.
-#ifdef MADV_POPULATE_WRITE
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto base = reinterpret_cast<std::uintptr_t>(text.data());
-    const std::uintptr_t from = (base + mapped_ + page - 1) / page * page;
-    const std::uintptr_t until = (base + to) / page * page;
-    if (until > from) ::madvise(reinterpret_cast<void*>(from), until - from, MADV_POPULATE_WRITE);
-#endif
+    mem::populate(text.data() + mapped_, to - mapped_);
     mapped_ = to;
   }
 

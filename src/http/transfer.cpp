@@ -19,6 +19,12 @@ namespace {
 // it the worker pauses the transfer until the reader has taken the bytes.
 constexpr std::size_t kHighWater = 4 << 20;
 
+// A transfer on a lane moves only while its reader drives it, and the reader
+// is this very thread: bytes kept beyond one receive buffer buy no overlap.
+// They would only be copied twice, into pages touched for the first time (a
+// page fault each), while the reader is still waiting for the head.
+constexpr std::size_t kLaneHighWater = kBufferStart;
+
 // Activity is stamped for every header line and every step of progress, so
 // with the coarse monotonic clock: the steady clock's own time read at the
 // kernel's tick, without reading the hardware counter. A stamp lags the
@@ -157,7 +163,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
   {
     std::lock_guard lock(t->mutex);
     if (t->abandoned) return bytes == 0 ? 1 : 0;  // a short count aborts the transfer
-    if (t->buffered.size() >= kHighWater) {
+    if (t->buffered.size() >= (t->lane != nullptr ? kLaneHighWater : kHighWater)) {
       t->paused = true;
       return CURL_WRITEFUNC_PAUSE;
     }

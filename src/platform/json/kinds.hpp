@@ -24,6 +24,7 @@
 #include "platform/json/reader.hpp"
 #include "platform/json/rfc3339.hpp"
 #include "platform/json/tree.hpp"
+#include "platform/memory/fresh_pages.hpp"
 #include "platform/record/enum_info.hpp"
 #include "platform/record/record.hpp"
 #include "platform/record/values.hpp"
@@ -360,6 +361,7 @@ bool read_list(S& s, std::vector<T>& out) {
           bool item = false;
           return read_element<Rules>(s, item) && (out.push_back(item), true);
         } else {
+          mem::reserve_one_more(out);
           return read_element<Rules>(s, out.emplace_back());
         }
       });

@@ -1,0 +1,46 @@
+// Fresh pages asked of the kernel in bulk.
+//
+// A large buffer that is filled once (a reply body, a decoded list) is
+// served by fresh pages, and each page costs a fault the first time it is
+// written. On a virtual machine a fault costs far more than the zeroing it
+// brings (about ten times the cost per page of asking for the whole range in
+// one call), so such buffers ask for their pages ahead of the writes.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace qb::mem {
+
+// Maps the whole pages inside [data, data + bytes) writable now, instead of
+// one fault per page as they are first written. Only a hint: a kernel that
+// does not know the request leaves the pages to come by faults.
+void populate(void* data, std::size_t bytes) noexcept;
+
+// Below this a buffer is not worth a system call: its pages are few, and
+// small blocks come from memory the allocator has touched before.
+inline constexpr std::size_t kPopulateMin = std::size_t{1} << 20;
+
+// Makes room for one more element of `v`, growing it as push_back would
+// (doubling) but, once the new block is large, with its pages asked for
+// before the elements move into it. A list of large records decoded from a
+// big reply would otherwise fault on every page of every block it passes
+// through.
+template <class T>
+void reserve_one_more(std::vector<T>& v) {
+  if (v.size() < v.capacity()) return;
+  const std::size_t grown = v.empty() ? 1 : 2 * v.size();
+  if (grown * sizeof(T) < kPopulateMin) {
+    v.reserve(grown);
+    return;
+  }
+  std::vector<T> bigger;
+  bigger.reserve(grown);
+  populate(bigger.data(), grown * sizeof(T));
+  std::move(v.begin(), v.end(), std::back_inserter(bigger));
+  v = std::move(bigger);
+}
+
+}  // namespace qb::mem
