@@ -238,7 +238,12 @@ class PopulateAhead {
       mapped_ = text.size();
     }
     if (end <= mapped_ || text.capacity() < kBlock) return;
-    const std::size_t to = std::min(std::max(end, mapped_ + kBlock), text.capacity());
+    // Blocks end on huge-page boundaries, so that every huge page inside
+    // the text lies whole inside one block.
+    const auto base = reinterpret_cast<std::uintptr_t>(text.data());
+    const std::uintptr_t wanted = base + std::max(end, mapped_ + kBlock);
+    const std::uintptr_t aligned = (wanted + mem::kHugePage - 1) / mem::kHugePage * mem::kHugePage;
+    const std::size_t to = std::min<std::size_t>(aligned - base, text.capacity());
     mem::populate(text.data() + mapped_, to - mapped_);
     mapped_ = to;
   }

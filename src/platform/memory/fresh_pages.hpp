@@ -14,9 +14,13 @@
 
 namespace qb::mem {
 
+// The transparent huge page of x86-64 and arm64 with 4 KiB pages.
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
 // Maps the whole pages inside [data, data + bytes) writable now, instead of
-// one fault per page as they are first written. Only a hint: a kernel that
-// does not know the request leaves the pages to come by faults.
+// one fault per page as they are first written; the whole huge pages inside
+// are asked as huge pages. Only hints: a kernel that does not know a request
+// (or has huge pages off) leaves the pages to come as they would.
 void populate(void* data, std::size_t bytes) noexcept;
 
 // Below this a buffer is not worth a system call: its pages are few, and
