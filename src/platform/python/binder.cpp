@@ -45,14 +45,22 @@ int missing_required(const Params& p, std::span<Ref> out) {
   return -1;
 }
 
-const std::vector<PyObject*>* interned_names(Params& p) {
-  auto names = p.interned.get_or_try_init([&]() -> PyResult<std::vector<PyObject*>> {
-    std::vector<PyObject*> out;
+const InternedNames* interned_names(Params& p) {
+  auto names = p.interned.get_or_try_init([&]() -> PyResult<InternedNames> {
+    InternedNames out;
     for (std::string_view name : p.names) {
       PyObject* s = PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
       if (!s) return kPyErr;
       PyUnicode_InternInPlace(&s);
-      out.push_back(s);  // kept for the life of the process, as the class is
+      out.names.push_back(s);  // kept for the life of the process, as the class is
+    }
+    std::size_t size = 8;
+    while (size < 2 * out.names.size()) size *= 2;
+    out.slots.assign(size, 0);
+    for (std::size_t i = 0; i < out.names.size(); ++i) {
+      std::size_t slot = InternedNames::slot_of(out.names[i], size - 1);
+      while (out.slots[slot] != 0) slot = (slot + 1) & (size - 1);
+      out.slots[slot] = static_cast<std::uint16_t>(i + 1);
     }
     return out;
   });
@@ -61,14 +69,14 @@ const std::vector<PyObject*>* interned_names(Params& p) {
   return nullptr;
 }
 
-// The parameter a keyword names: by pointer first, then by text.
-PyResult<std::size_t> find_parameter(Params& p, PyObject* key, std::string_view& name) {
-  if (const auto* interned = interned_names(p)) {
-    for (std::size_t i = 0; i < interned->size(); ++i) {
-      if ((*interned)[i] == key) {
-        name = p.names[i];
-        return i;
-      }
+// The parameter a keyword names: by address first (a call site's keyword
+// names are interned, as ours are), then by text.
+PyResult<std::size_t> find_parameter(const Params& p, const InternedNames* interned,
+                                     PyObject* key, std::string_view& name) {
+  if (interned) {
+    if (const std::ptrdiff_t i = interned->find(key); i >= 0) {
+      name = p.names[static_cast<std::size_t>(i)];
+      return static_cast<std::size_t>(i);
     }
   }
   Py_ssize_t size = 0;
@@ -82,13 +90,14 @@ PyResult<std::size_t> find_parameter(Params& p, PyObject* key, std::string_view&
 }
 
 // Binds one keyword argument; -1 with TypeError set on a binding error.
-int bind_keyword(Params& p, PyObject* key, PyObject* value, std::span<Ref> out) {
+int bind_keyword(const Params& p, const InternedNames* interned, PyObject* key, PyObject* value,
+                 std::span<Ref> out) {
   if (!PyUnicode_Check(key)) {
     raise_text(PyExc_TypeError, std::string(p.function) + " keywords must be strings");
     return -1;
   }
   std::string_view name;
-  auto found = find_parameter(p, key, name);
+  auto found = find_parameter(p, interned, key, name);
   if (!found) return -1;
   if (std::size_t i = *found; i < p.names.size()) {
     if (out[i]) {
@@ -123,7 +132,7 @@ int bind_tuple(Params& p, PyObject* args, PyObject* kwargs, std::span<Ref> out) 
   const auto count = static_cast<std::size_t>(PyTuple_GET_SIZE(args));
   if (bind_positional(p, &PyTuple_GET_ITEM(args, 0), count, out) < 0) return -1;
   if (kwargs && PyDict_GET_SIZE(kwargs) > 0) {
-    interned_names(p);  // made before the dict is locked: making them may wait
+    const InternedNames* interned = interned_names(p);  // before the dict is locked: may wait
     // Iterated under the dict's lock: the call's keyword dict is normally
     // private, but a native caller may hand us a shared one.
     int status = 0;
@@ -132,7 +141,7 @@ int bind_tuple(Params& p, PyObject* args, PyObject* kwargs, std::span<Ref> out) 
     PyObject* key = nullptr;
     PyObject* value = nullptr;
     while (status == 0 && PyDict_Next(kwargs, &pos, &key, &value)) {
-      status = bind_keyword(p, key, value, out);
+      status = bind_keyword(p, interned, key, value, out);
     }
     Py_END_CRITICAL_SECTION();
     if (status < 0) return -1;
@@ -145,10 +154,11 @@ int bind_vector(Params& p, PyObject* const* args, std::size_t nargsf, PyObject* 
   const auto count = static_cast<std::size_t>(PyVectorcall_NARGS(nargsf));
   if (bind_positional(p, args, count, out) < 0) return -1;
   if (kwnames) {
+    const InternedNames* interned = interned_names(p);
     const Py_ssize_t keywords = PyTuple_GET_SIZE(kwnames);
     for (Py_ssize_t i = 0; i < keywords; ++i) {
-      if (bind_keyword(p, PyTuple_GET_ITEM(kwnames, i), args[count + static_cast<std::size_t>(i)],
-                       out) < 0) {
+      if (bind_keyword(p, interned, PyTuple_GET_ITEM(kwnames, i),
+                       args[count + static_cast<std::size_t>(i)], out) < 0) {
         return -1;
       }
     }

@@ -11,6 +11,7 @@
 #include <Python.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,31 @@
 #include "platform/python/ref.hpp"
 
 namespace qb::py {
+
+// A function's parameter names as interned strings, with a small table that
+// finds a name's position by the string's address.
+struct InternedNames {
+  std::vector<PyObject*> names;
+  // Open addressing: a slot holds a position plus one, 0 when empty. Sized
+  // at least twice the names, so that a probe ends at the first empty slot.
+  std::vector<std::uint16_t> slots;
+
+  static std::size_t slot_of(const PyObject* key, std::size_t mask) noexcept {
+    // Objects are 16-byte aligned: the bits above those mix through the multiplier.
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) >> 4) *
+                                    0x9E3779B97F4A7C15ull >> 40) &
+           mask;
+  }
+  // The position of `key` when it is one of the names themselves, else -1.
+  std::ptrdiff_t find(const PyObject* key) const noexcept {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = slot_of(key, mask);; i = (i + 1) & mask) {
+      const std::uint16_t s = slots[i];
+      if (s == 0) return -1;
+      if (names[s - 1] == key) return s - 1;
+    }
+  }
+};
 
 struct Params {
   std::string_view function;                // as messages name it: "Call.__new__()"
@@ -29,7 +55,7 @@ struct Params {
   std::size_t keyword_only = 0;
   // The names as interned strings, made on first use: a call site's keyword
   // names are interned too, so most keywords match by pointer.
-  PyOnceCell<std::vector<PyObject*>> interned = {};
+  PyOnceCell<InternedNames> interned = {};
 };
 
 // Fills out[i] for every parameter given (left null otherwise). Returns -1

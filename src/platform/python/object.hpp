@@ -89,14 +89,14 @@ template <class P>
 using Exclusive = Borrow<P, true>;
 
 // A new object of `type` whose payload is built in place from `args` (a
-// value to move or copy in: no temporary payload). It is allocated as
-// object.__new__ would (zero-filled, holding a reference to its type), by the
-// type's tp_alloc directly: our classes come from specs, are never abstract
-// and take no arguments there. On failure nullptr is returned with the
-// exception set.
+// value to move or copy in: no temporary payload). Our classes take no part
+// in the cycle collector and admit no subclass, so the object is allocated
+// and given its header (and a reference to its type) as PyObject_New does,
+// without the zero fill of tp_alloc: every byte past the header is written
+// here. On failure nullptr is returned with the exception set.
 template <class P, class... A>
 PyObject* emplace_object(PyTypeObject* type, A&&... args) {
-  PyObject* o = type->tp_alloc(type, 0);
+  PyObject* o = PyObject_New(PyObject, type);
   if (!o) return nullptr;
   auto* obj = Object<P>::cast(o);
   if constexpr (sizeof...(A) == 0) {
