@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
@@ -82,8 +83,32 @@ int collect_items(PyObject* o, const ModuleStyle& style, Container& out, Item&& 
   return PyErr_Occurred() ? -1 : 0;
 }
 
+// Whether every byte is below 0x80: eight bytes a step, without a branch per
+// byte, so that long texts are checked at memory speed.
+inline bool is_ascii(std::string_view text) noexcept {
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    seen |= word;
+  }
+  for (; i < text.size(); ++i) seen |= static_cast<unsigned char>(text[i]);
+  return (seen & 0x8080808080808080ull) == 0;
+}
+
+// Most texts are ASCII: such a text is copied straight into a new compact
+// str, without the decoder's passes over it. A text of one character still
+// goes through the decoder, which hands out CPython's shared strings.
 inline PyObject* text_into_py(std::string_view text) {
-  return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+  const auto size = static_cast<Py_ssize_t>(text.size());
+  if (size > 1 && is_ascii(text)) {
+    PyObject* str = PyUnicode_New(size, 127);
+    if (!str) return nullptr;
+    std::memcpy(PyUnicode_1BYTE_DATA(str), text.data(), text.size());
+    return str;
+  }
+  return PyUnicode_DecodeUTF8(text.data(), size, "replace");
 }
 
 // A numpy boolean scalar, taken by its truth slot.
