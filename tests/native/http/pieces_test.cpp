@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "http/client.hpp"
 #include "peer_process.hpp"
@@ -63,6 +64,26 @@ TEST_F(PiecesTest, EveryByteArrivesOnceInOrder) {
       EXPECT_FALSE(response->body.next_chunk().value());
     }
   }
+}
+
+// A transfer on the reader's own thread keeps only a little ahead of its
+// reader, so a large body read chunk by chunk is paused and resumed many
+// times over: nothing is lost or repeated, and the reader may take its time.
+TEST_F(PiecesTest, ABodyReadChunkByChunkComesWholeThroughEveryPause) {
+  const std::string big = numbered_body();
+  auto client = test::make_test_client();
+  server_->script(R"([{"status": 200, "body": ")" + big + R"("}])");
+  auto response = client.execute(client.request("GET", server_->url("/big")));
+  ASSERT_TRUE(response) << response.error().text();
+  std::this_thread::sleep_for(50ms);  // the server has sent it all by now
+  std::string got;
+  std::size_t chunks = 0;
+  while (auto chunk = response->body.next_chunk().value()) {
+    got += *chunk;
+    ++chunks;
+  }
+  EXPECT_TRUE(got == big) << got.size() << " bytes of " << big.size();
+  EXPECT_GE(chunks, 4u);
 }
 
 TEST_F(PiecesTest, AReaderThatStopsEndsTheBodyAndTheClientGoesOn) {

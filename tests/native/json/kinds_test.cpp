@@ -266,3 +266,27 @@ TEST(Kinds, RecordsListsAndMaps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list long enough that its later blocks are large (their pages asked for
+// before the records move in) keeps every record, in order, and fails as a
+// short one does.
+TEST(Kinds, ALongListOfRecordsIsReadWholeAndInOrder) {
+  constexpr int kCount = 50'000;  // blocks of 1, 2 and 4 MiB of Leaf records
+  std::string text = R"({"leaves":[)";
+  for (int i = 0; i < kCount; ++i) {
+    if (i > 0) text += ',';
+    text += R"({"text":")" + std::to_string(i) + R"("})";
+  }
+  auto read = qb::json::read<Kinds>(text + "]}");
+  ASSERT_TRUE(read) << read.error().message;
+  ASSERT_EQ(read->leaves.size(), std::size_t{kCount});
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(read->leaves[static_cast<std::size_t>(i)].text, std::to_string(i)) << i;
+  }
+  EXPECT_EQ(qb::json::read<Kinds>(text + ",null]}").error().message,
+            "invalid type: null, expected struct Leaf");
+}
+
+}  // namespace
