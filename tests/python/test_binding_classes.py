@@ -138,6 +138,18 @@ def test_vectorcall_shape_binds_like_the_tuple_shape():
         assert error_of(lambda: fx.bind_probe(*args, **kwargs)) == error_of(lambda: f(*args, **kwargs))
 
 
+def test_keywords_bind_by_text_when_they_are_not_our_interned_names():
+    # Keywords built at run time are new str objects, not the interned names
+    # that a call site's constants are: they bind all the same, every one.
+    for name in SAMPLE_PARAMS:
+        built = "".join(list(name))
+        assert built == name and built is not sys.intern(name)
+        kwargs = {built: None, "".join(["na", "me"]): "n"} if name != "name" else {built: "n"}
+        assert fx.Sample(**kwargs).name == "n"
+    assert error_of(lambda: fx.Sample(**{"".join(["na", "mex"]): 1}))[1] == (
+        "Sample.__new__() got an unexpected keyword argument 'namex'")
+
+
 def test_none_is_an_omitted_argument_and_conversions_stop_at_the_first_failure():
     assert fx.Sample() == fx.Sample(*([None] * 24))
     assert fx.Sample(name=None).name == ""
