@@ -29,8 +29,8 @@
 namespace qb::rec {
 
 template <class K>
-concept MapKey = std::convertible_to<const K&, std::string_view> &&
-                 std::constructible_from<std::string, K&&>;
+concept MapKey =
+    std::convertible_to<const K&, std::string_view> && std::constructible_from<std::string, K&&>;
 
 template <class V>
 class Map {
@@ -41,6 +41,7 @@ class Map {
   using mapped_type = V;
   using value_type = std::pair<std::string, V>;
   using size_type = std::size_t;
+  // Keys must not be changed through an iterator: the index would not know.
   using iterator = typename Entries::iterator;
   using const_iterator = typename Entries::const_iterator;
 
@@ -205,7 +206,8 @@ class Map {
     } else {
       for (const Slot slot : slots_) {
         if (slot != 0) {
-          place(slots, static_cast<std::uint32_t>(slot >> 32), static_cast<std::uint32_t>(slot) - 1);
+          place(slots, static_cast<std::uint32_t>(slot >> 32),
+                static_cast<std::uint32_t>(slot) - 1);
         }
       }
     }
