@@ -218,6 +218,24 @@ def test_dict_subclass_and_sequence_subclasses_are_accepted():
     assert s.labels == {"a": "b"} and s.tags == ["x"] and s.items[0].label == "y"
 
 
+class Distinct(str):
+    """A str each instance of which is a dict key of its own."""
+
+    __hash__ = object.__hash__
+
+    def __eq__(self, other):
+        return self is other
+
+
+def test_dict_keys_of_one_text_give_one_entry_with_the_last_value():
+    for keys in ([Distinct("a"), Distinct("a")], ["a", Distinct("a")], [Distinct("a"), "a"]):
+        labels = dict(zip(keys, ["1", "2"]))
+        assert len(labels) == 2
+        s = fx.Sample(labels=labels, named=dict(zip(keys, [fx.Inner("x"), fx.Inner("y")])))
+        assert s.labels == {"a": "2"} and s.named["a"].label == "y"
+        assert s == fx.Sample(labels={"a": "2"}, named={"a": fx.Inner("y")})
+
+
 class Claims:
     """A sequence whose length claims far more items than it holds."""
 

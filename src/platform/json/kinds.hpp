@@ -380,8 +380,7 @@ bool read_map(S& s, rec::Map<T>& out) {
     case Token::Object:
       if (!out.empty()) out.clear();
       return read_members(s, [&](std::string_view key) {
-        auto [slot, inserted] =
-            out.emplace(std::piecewise_construct, std::forward_as_tuple(key), std::tuple<>());
+        auto [slot, inserted] = out.try_emplace(key);
         if (!inserted) slot->second = T{};
         return read_element<Rules>(s, slot->second);
       });

@@ -144,6 +144,13 @@ struct Conv<std::string> {
   // Into a text that is there already (a constructor's default field): its
   // storage is reused.
   static bool from_py_into(PyObject* o, const ModuleStyle&, std::string& out) {
+    std::string_view text;
+    if (!view(o, text)) return false;
+    out.assign(text);
+    return true;
+  }
+  // The UTF-8 form of a str, cached in the object: valid while `o` lives.
+  static bool view(PyObject* o, std::string_view& out) {
     if (!PyUnicode_Check(o)) {
       raise_not_instance_of(o, "str");
       return false;
@@ -151,7 +158,7 @@ struct Conv<std::string> {
     Py_ssize_t size = 0;
     const char* text = PyUnicode_AsUTF8AndSize(o, &size);
     if (!text) return false;
-    out.assign(text, static_cast<std::size_t>(size));
+    out = std::string_view(text, static_cast<std::size_t>(size));
     return true;
   }
   static PyObject* into_py(const std::string& v) { return detail::text_into_py(v); }
@@ -311,10 +318,12 @@ struct Conv<rec::Map<T>> {
       raise_not_instance_of(o, "dict");
       return kPyErr;
     }
+    bool keys_unique = true;
     if constexpr (std::is_same_v<T, std::string>) {
       // Text converts without running Python code: the walk holds the
       // dict's lock instead of taking a snapshot (the common map, at half
-      // the cost).
+      // the cost). Key and value are made in place from the texts the
+      // objects cache.
       rec::Map<T> out;
       bool ok = true;
       Py_BEGIN_CRITICAL_SECTION(o);
@@ -323,10 +332,10 @@ struct Conv<rec::Map<T>> {
       PyObject* key = nullptr;
       PyObject* value = nullptr;
       while (ok && PyDict_Next(o, &pos, &key, &value)) {
-        auto k = Conv<std::string>::from_py(key, style);
-        auto v = k ? Conv<std::string>::from_py(value, style) : PyResult<std::string>(kPyErr);
-        ok = k && v;
-        if (ok) out.insert_or_assign(std::move(*k), std::move(*v));
+        std::string_view k;
+        std::string_view v;
+        ok = Conv<std::string>::view(key, k) && Conv<std::string>::view(value, v);
+        if (ok) add(out, keys_unique, key, k, v);
       }
       Py_END_CRITICAL_SECTION();
       if (!ok) return kPyErr;
@@ -334,7 +343,7 @@ struct Conv<rec::Map<T>> {
     }
     // A private snapshot (taken under the dict's lock): another thread, or
     // Python code run by converting a value, changing the argument meanwhile
-    // cannot disturb the walk.
+    // cannot disturb the walk. It also keeps each key, hence its text, alive.
     Ref snapshot = Ref::steal(PyDict_Copy(o));
     if (!snapshot) return kPyErr;
     rec::Map<T> out;
@@ -343,11 +352,11 @@ struct Conv<rec::Map<T>> {
     PyObject* key = nullptr;
     PyObject* value = nullptr;
     while (PyDict_Next(snapshot.get(), &pos, &key, &value)) {
-      auto k = Conv<std::string>::from_py(key, style);
-      if (!k) return kPyErr;
+      std::string_view k;
+      if (!Conv<std::string>::view(key, k)) return kPyErr;
       auto v = Conv<T>::from_py(value, style);
       if (!v) return kPyErr;
-      out.insert_or_assign(std::move(*k), std::move(*v));
+      add(out, keys_unique, key, k, std::move(*v));
     }
     return out;
   }
@@ -361,6 +370,23 @@ struct Conv<rec::Map<T>> {
       if (!item || PyDict_SetItem(dict.get(), k.get(), item.get()) < 0) return nullptr;
     }
     return dict.release();
+  }
+
+ private:
+  // A dict holds no two equal keys, and two distinct exact str objects have
+  // distinct UTF-8 texts: such keys are appended without a search. A str
+  // subclass may redefine equality and hashing so that one dict holds two
+  // keys of one text; from the first such key on, each key is looked up, and
+  // the last of a repeated text wins.
+  template <class U>
+  static void add(rec::Map<T>& out, bool& keys_unique, PyObject* key, std::string_view text,
+                  U&& value) {
+    keys_unique = keys_unique && PyUnicode_CheckExact(key);
+    if (keys_unique) {
+      out.append_unique(text, std::forward<U>(value));
+    } else {
+      out.insert_or_assign(text, std::forward<U>(value));
+    }
   }
 };
 

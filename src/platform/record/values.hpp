@@ -14,9 +14,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "platform/record/map.hpp"
 
 namespace qb::rec {
 
@@ -26,10 +27,6 @@ struct Bytes {
   std::string data;
   friend bool operator==(const Bytes&, const Bytes&) = default;
 };
-
-// Maps in records have unique string keys and no defined order.
-template <class V>
-using Map = std::unordered_map<std::string, V>;
 
 // A 32-bit enum value that also keeps numbers its enum does not name, so that
 // they survive a read followed by a write. `E` is a tag type with an

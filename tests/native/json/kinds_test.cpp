@@ -265,6 +265,27 @@ TEST(Kinds, RecordsListsAndMaps) {
   });
 }
 
+// Every key given twice, the second time with another value, at sizes on
+// both sides of the map's switch to an index, up to one a hostile server might
+// send: the later value wins and the size stays that of the distinct keys.
+TEST(Kinds, MapsOfAnySizeKeepTheLastOfRepeatedKeys) {
+  for (int n : {3, 16, 17, 40, 200'000}) {
+    std::string text = R"({"labels":{)";
+    Kinds want;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = 0; i < n; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        const std::string value = std::to_string(pass * n + i);
+        text += "\"" + key + "\":\"" + value + "\",";
+        if (pass == 1) want.labels.insert_or_assign(key, value);
+      }
+    }
+    text.back() = '}';
+    text += '}';
+    check({{std::move(text), std::move(want)}});
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -134,6 +134,33 @@ TEST(Codec, MapEntries) {
   EXPECT_EQ(m.named["k"].i64, 2);
 }
 
+// The binary twin of the JSON reader's test: every key given twice, at sizes
+// on both sides of the map's switch to an index; the later value wins.
+TEST(Codec, MapsOfAnySizeKeepTheLastOfRepeatedKeys) {
+  for (int n : {3, 16, 17, 40, 200'000}) {
+    std::string bytes;
+    Map<std::string> want;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = 0; i < n; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        const std::string value = std::to_string(pass * n + i);
+        // Field 4, then an entry of key (field 1) and value (field 2), each
+        // shorter than 128 bytes.
+        bytes += {'\x22', static_cast<char>(4 + key.size() + value.size()), '\x0a',
+                  static_cast<char>(key.size())};
+        bytes += key;
+        bytes += {'\x12', static_cast<char>(value.size())};
+        bytes += value;
+        if (pass == 1) want.insert_or_assign(key, value);
+      }
+    }
+    auto n_read = pb::decode<Node>(bytes);
+    ASSERT_TRUE(n_read) << n << ": " << n_read.error().text();
+    EXPECT_EQ(n_read->tags.size(), static_cast<std::size_t>(n));
+    EXPECT_TRUE(n_read->tags == want) << n;
+  }
+}
+
 TEST(Codec, UnknownFieldsOfEveryWireTypeSurvive) {
   // Field 99 as a varint, fixed64, byte string, group (holding a varint and a
   // group) and fixed32, around a known field.
