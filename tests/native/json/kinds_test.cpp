@@ -286,10 +286,6 @@ TEST(Kinds, MapsOfAnySizeKeepTheLastOfRepeatedKeys) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A list long enough that its later blocks are large (their pages asked for
 // before the records move in) keeps every record, in order, and fails as a
 // short one does.
