@@ -89,7 +89,10 @@ LaneTake LaneSet::take(const PoolCore& pool) {
   if (idle_.empty() && all_.size() == bound_) {
     // Every connection the pool may hold is busy: wait for one to come back.
     rt::Interrupter* interrupter = rt::current_interrupter();
-    const std::int64_t since = activity_now();
+    // The wait's own start is read precisely: the coarse clock of the
+    // activity stamps can lag by more than its tick on a loaded machine,
+    // which would end the wait before the limit.
+    const std::int64_t since = std::chrono::steady_clock::now().time_since_epoch().count();
     ++waiting_;
     while (idle_.empty()) {
       const auto now = std::chrono::steady_clock::now();

@@ -73,8 +73,6 @@ bool read_status_line(std::string_view line, std::uint16_t& code, long& version)
 
 }  // namespace
 
-std::int64_t activity_now() noexcept { return coarse_now_ns(); }
-
 void Transfer::touch() noexcept {
   const std::int64_t now = coarse_now_ns();
   last_activity.store(now, std::memory_order_relaxed);

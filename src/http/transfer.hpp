@@ -142,9 +142,6 @@ ClientError transfer_error(const Transfer& t, ClientError::Kind kind);
 // The failure of a wait that did not end ready.
 ClientError wait_error(const Transfer& t, WaitEnd end, ClientError::Kind kind);
 
-// The clock activity is stamped with (Transfer::touch), in ns.
-std::int64_t activity_now() noexcept;
-
 // The moment something last active at `last_activity` counts as stalled:
 // the pool's stall limit later.
 std::chrono::steady_clock::time_point stalled_after(std::int64_t last_activity,
