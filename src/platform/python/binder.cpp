@@ -47,22 +47,14 @@ int missing_required(const Params& p, std::span<Ref> out) {
 
 const InternedNames* interned_names(Params& p) {
   auto names = p.interned.get_or_try_init([&]() -> PyResult<InternedNames> {
-    InternedNames out;
+    std::vector<PyObject*> names;
     for (std::string_view name : p.names) {
       PyObject* s = PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
       if (!s) return kPyErr;
       PyUnicode_InternInPlace(&s);
-      out.names.push_back(s);  // kept for the life of the process, as the class is
+      names.push_back(s);  // kept for the life of the process, as the class is
     }
-    std::size_t size = 8;
-    while (size < 2 * out.names.size()) size *= 2;
-    out.slots.assign(size, 0);
-    for (std::size_t i = 0; i < out.names.size(); ++i) {
-      std::size_t slot = InternedNames::slot_of(out.names[i], size - 1);
-      while (out.slots[slot] != 0) slot = (slot + 1) & (size - 1);
-      out.slots[slot] = static_cast<std::uint16_t>(i + 1);
-    }
-    return out;
+    return InternedNames(std::move(names));
   });
   if (names) return *names;
   PyErr_Clear();  // matching by text still works

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/python/once.hpp"
@@ -28,6 +29,17 @@ struct InternedNames {
   // Open addressing: a slot holds a position plus one, 0 when empty. Sized
   // at least twice the names, so that a probe ends at the first empty slot.
   std::vector<std::uint16_t> slots;
+
+  explicit InternedNames(std::vector<PyObject*> interned) : names(std::move(interned)) {
+    std::size_t size = 8;
+    while (size < 2 * names.size()) size *= 2;
+    slots.assign(size, 0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::size_t slot = slot_of(names[i], size - 1);
+      while (slots[slot] != 0) slot = (slot + 1) & (size - 1);
+      slots[slot] = static_cast<std::uint16_t>(i + 1);
+    }
+  }
 
   static std::size_t slot_of(const PyObject* key, std::size_t mask) noexcept {
     // Objects are 16-byte aligned: the bits above those mix through the multiplier.

@@ -92,8 +92,8 @@ using Exclusive = Borrow<P, true>;
 // value to move or copy in: no temporary payload). Our classes take no part
 // in the cycle collector and admit no subclass, so the object is allocated
 // and given its header (and a reference to its type) as PyObject_New does,
-// without the zero fill of tp_alloc: every byte past the header is written
-// here. On failure nullptr is returned with the exception set.
+// without the zero fill of tp_alloc: every member past the header is
+// constructed here. On failure nullptr is returned with the exception set.
 template <class P, class... A>
 PyObject* emplace_object(PyTypeObject* type, A&&... args) {
   PyObject* o = PyObject_New(PyObject, type);
