@@ -20,6 +20,7 @@
 #include "file-service-client/lone_chunk.hpp"
 #include "file-service-client/methods.hpp"
 #include "file-service-proto/codec.hpp"
+#include "platform/memory/budget.hpp"
 #include "platform/protowire/encode.hpp"
 
 namespace qb::fs {
@@ -45,14 +46,30 @@ std::expected<void, ConnectCallError> append_message(std::string& out, const M& 
   return {};
 }
 
+// `memory`: the budget of the reply the message belongs to (a stream
+// collected whole); none: the message's own.
 template <class M>
 std::expected<M, ConnectCallError> decode_response(std::string_view bytes,
-                                                   const EffectiveCallOptions& options) {
+                                                   const EffectiveCallOptions& options,
+                                                   mem::Budget* memory = nullptr) {
   pb::DecodeLimits limits = kDecodeLimits;
   limits.element_memory = options.element_memory_limit;
+  limits.memory = memory;
   auto decoded = decode_message<M>(bytes, limits);
   if (!decoded) return std::unexpected(decode_failure(decoded.error()));
   return std::move(*decoded);
+}
+
+// Keeps one more item of a stream collected whole, its slot charged to the
+// stream's budget with everything its messages decoded to.
+template <class Item>
+std::expected<void, ConnectCallError> keep_item(std::vector<Item>& items, Item&& item,
+                                                mem::Budget& memory) {
+  if (!mem::reserve_one_more(items, memory)) {
+    return std::unexpected(decode_failure(pb::DecodeError{pb::DecodeErrorKind::ReplyMemoryLimit}));
+  }
+  items.push_back(std::move(item));
+  return {};
 }
 
 }  // namespace detail
@@ -180,11 +197,14 @@ std::expected<void, ConnectCallError> feed_frames(ServerStreamReader& reader, Ne
   }
 }
 
-// A sink that decodes each payload as an `Item` and hands it to `on_item(Item&&)`.
+// A sink that decodes each payload as an `Item` and hands it to
+// `on_item(Item&&)`; `memory` as for decode_response.
 template <class Item, class OnItem>
-auto decoding_sink(const EffectiveCallOptions& options, OnItem& on_item) {
-  return [&options, &on_item](std::string_view payload) -> std::expected<void, ConnectCallError> {
-    auto item = detail::decode_response<Item>(payload, options);
+auto decoding_sink(const EffectiveCallOptions& options, OnItem& on_item,
+                   mem::Budget* memory = nullptr) {
+  return [&options, &on_item,
+          memory](std::string_view payload) -> std::expected<void, ConnectCallError> {
+    auto item = detail::decode_response<Item>(payload, options, memory);
     if (!item) return std::unexpected(std::move(item).error());
     return on_item(std::move(*item));
   };
@@ -195,21 +215,25 @@ auto decoding_sink(const EffectiveCallOptions& options, OnItem& on_item) {
 template <class Item, class Next, class OnItem>
 std::expected<void, ConnectCallError> read_envelopes(const std::optional<std::string>& encoding,
                                                      const EffectiveCallOptions& options,
-                                                     Next&& next, OnItem&& on_item) {
+                                                     Next&& next, OnItem&& on_item,
+                                                     mem::Budget* memory = nullptr) {
   ServerStreamReader reader(encoding, options.max_message_size);
-  return feed_frames(reader, std::forward<Next>(next), decoding_sink<Item>(options, on_item));
+  return feed_frames(reader, std::forward<Next>(next),
+                     decoding_sink<Item>(options, on_item, memory));
 }
 
-// Every item of a stream, or nothing.
+// Every item of a stream, or nothing. The items and everything they hold
+// share one memory budget (another limit than the reply's is for tests: the
+// error's text names the reply's).
 template <class Item, class Next>
 std::expected<std::vector<Item>, ConnectCallError> collect_envelopes(
-    const std::optional<std::string>& encoding, const EffectiveCallOptions& options, Next&& next) {
+    const std::optional<std::string>& encoding, const EffectiveCallOptions& options, Next&& next,
+    std::size_t memory_limit = mem::kDecodedReplyLimit) {
   std::vector<Item> items;
-  auto done = read_envelopes<Item>(encoding, options, std::forward<Next>(next),
-                                   [&](Item&& item) -> std::expected<void, ConnectCallError> {
-                                     items.push_back(std::move(item));
-                                     return {};
-                                   });
+  mem::Budget memory(memory_limit);
+  auto done = read_envelopes<Item>(
+      encoding, options, std::forward<Next>(next),
+      [&](Item&& item) { return detail::keep_item(items, std::move(item), memory); }, &memory);
   if (!done) return std::unexpected(std::move(done).error());
   return items;
 }
@@ -252,21 +276,24 @@ std::expected<void, ConnectCallError> feed_server_stream(FilesResponseStream<Ite
   return std::unexpected(reader.ended_early());
 }
 
-// Reads a stream's body, handing its items to `on_item`.
+// Reads a stream's body, handing its items to `on_item`; `memory` as for
+// decode_response.
 template <class Item, class OnItem>
 std::expected<void, ConnectCallError> read_server_stream(FilesResponseStream<Item>& stream,
-                                                         OnItem&& on_item) {
-  return feed_server_stream(stream, decoding_sink<Item>(stream.options, on_item));
+                                                         OnItem&& on_item,
+                                                         mem::Budget* memory = nullptr) {
+  return feed_server_stream(stream, decoding_sink<Item>(stream.options, on_item, memory));
 }
 
+// Every item of a stream, or nothing, under one memory budget as above.
 template <class Item>
 std::expected<std::vector<Item>, ConnectCallError> collect_server_stream(
     FilesResponseStream<Item> stream) {
   std::vector<Item> items;
-  auto done = read_server_stream(stream, [&](Item&& item) -> std::expected<void, ConnectCallError> {
-    items.push_back(std::move(item));
-    return {};
-  });
+  mem::Budget memory;
+  auto done = read_server_stream(
+      stream, [&](Item&& item) { return detail::keep_item(items, std::move(item), memory); },
+      &memory);
   if (!done) return std::unexpected(std::move(done).error());
   return items;
 }

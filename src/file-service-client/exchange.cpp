@@ -126,6 +126,9 @@ ConnectCallError decode_failure(const pb::DecodeError& error) {
         "(ConnectCallOptions) or of the client (default_element_memory_limit))";
     return ConnectCallError(ConnectCode::ResourceExhausted, std::move(message));
   }
+  if (error.kind == pb::DecodeErrorKind::ReplyMemoryLimit) {
+    return ConnectCallError(ConnectCode::ResourceExhausted, std::move(message));
+  }
   return ConnectCallError(ConnectCode::Internal, std::move(message));
 }
 

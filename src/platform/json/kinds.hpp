@@ -24,7 +24,7 @@
 #include "platform/json/reader.hpp"
 #include "platform/json/rfc3339.hpp"
 #include "platform/json/tree.hpp"
-#include "platform/memory/fresh_pages.hpp"
+#include "platform/memory/budget.hpp"
 #include "platform/record/enum_info.hpp"
 #include "platform/record/record.hpp"
 #include "platform/record/values.hpp"
@@ -54,6 +54,12 @@ inline constexpr Expected map{"a map"};
 }  // namespace expect
 
 namespace detail {
+
+// Room for one more element, charged to the reading's memory budget.
+template <class S, class T>
+bool make_room(S& s, std::vector<T>& v) {
+  return mem::reserve_one_more(v, s.memory()) || s.fail(mem::kDecodedReplyLimitText);
+}
 
 // Integers written as strings: "+7", "-7", "7.0", "7.50e1", "1e3"; the value
 // must be a whole number within [min, max].
@@ -307,15 +313,19 @@ bool read_value(S& s, rec::Value& out) {
     }
     case Token::String: return s.string(out.kind.emplace<std::string>());
     case Token::Array: {
+      if (!s.charge(sizeof(rec::ListValue))) return false;
       auto& values = out.kind.emplace<rec::Box<rec::ListValue>>()->values;
-      return read_elements(s, [&] { return read_value(s, values.emplace_back()); });
+      return read_elements(
+          s, [&] { return make_room(s, values) && read_value(s, values.emplace_back()); });
     }
     case Token::Object: {
+      if (!s.charge(sizeof(rec::Struct))) return false;
       auto& fields = out.kind.emplace<rec::Box<rec::Struct>>()->fields;
       return read_members(s, [&](std::string_view key) {
-        rec::Value& slot = fields[std::string(key)];
-        slot = {};
-        return read_value(s, slot);
+        auto [slot, inserted] = fields.try_emplace(key);
+        if (inserted && !s.charge(rec::Map<rec::Value>::most_bytes_per_entry())) return false;
+        if (!inserted) slot->second = {};
+        return read_value(s, slot->second);
       });
     }
     case Token::Error: break;
@@ -336,12 +346,14 @@ bool read_tree(S& s, Tree& out) {
     case Token::String: return s.string(out.value.emplace<std::string>());
     case Token::Array: {
       auto& items = out.value.emplace<Tree::Array>();
-      return read_elements(s, [&] { return read_tree(s, items.emplace_back()); });
+      return read_elements(
+          s, [&] { return make_room(s, items) && read_tree(s, items.emplace_back()); });
     }
     case Token::Object: {
       auto& members = out.value.emplace<Tree::Object>();
       bool read = read_members(s, [&](std::string_view key) {
-        return read_tree(s, members.emplace_back(Tree::Member{std::string(key), {}}).value);
+        return make_room(s, members) &&
+               read_tree(s, members.emplace_back(Tree::Member{std::string(key), {}}).value);
       });
       if (read) merge_repeated_keys(members);
       return read;
@@ -361,8 +373,7 @@ bool read_list(S& s, std::vector<T>& out) {
           bool item = false;
           return read_element<Rules>(s, item) && (out.push_back(item), true);
         } else {
-          mem::reserve_one_more(out);
-          return read_element<Rules>(s, out.emplace_back());
+          return make_room(s, out) && read_element<Rules>(s, out.emplace_back());
         }
       });
     case Token::Null:
@@ -381,6 +392,7 @@ bool read_map(S& s, rec::Map<T>& out) {
       if (!out.empty()) out.clear();
       return read_members(s, [&](std::string_view key) {
         auto [slot, inserted] = out.try_emplace(key);
+        if (inserted && !s.charge(rec::Map<T>::most_bytes_per_entry())) return false;
         if (!inserted) slot->second = T{};
         return read_element<Rules>(s, slot->second);
       });
@@ -473,6 +485,10 @@ bool read_element(S& s, T& out) {
   } else if constexpr (rec::is_map_v<T>) {
     return read_map<Rules>(s, out);
   } else if constexpr (is_record_v<unbox_t<T>>) {
+    // A boxed record was allocated by whoever made the box just now.
+    if constexpr (rec::is_box_v<T>) {
+      if (!s.charge(sizeof(unbox_t<T>))) return false;
+    }
     return read_record<Rules>(s, unbox(out));
   } else {
     static_assert(sizeof(T) == 0, "no JSON reading rule for this member type");

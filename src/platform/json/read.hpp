@@ -31,10 +31,11 @@ bool read_value_at(Reader& reader, T& out, Rules = {}) {
   return detail::read_element<Rules>(reader, out);
 }
 
-// A whole body.
+// A whole body, whose values may take `memory_limit` bytes (budget.hpp).
 template <class T, class Rules = ControlPlane>
-std::expected<T, Error> read(std::string_view text, Rules rules = {}) {
-  Reader reader(text);
+std::expected<T, Error> read(std::string_view text, Rules rules = {},
+                             std::size_t memory_limit = mem::kDecodedReplyLimit) {
+  Reader reader(text, memory_limit);
   // Read in place, and return that very object: no move of a whole record.
   std::expected<T, Error> out{std::in_place};
   if (!read_value_at(reader, *out, rules) || !reader.finish()) {

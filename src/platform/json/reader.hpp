@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/json/error.hpp"
+#include "platform/memory/budget.hpp"
 
 namespace qb::json {
 
@@ -47,8 +48,12 @@ inline constexpr int kNestingBudget = 128;
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) noexcept
-      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+  explicit Reader(std::string_view text,
+                  std::size_t memory_limit = mem::kDecodedReplyLimit) noexcept
+      : begin_(text.data()),
+        p_(text.data()),
+        end_(text.data() + text.size()),
+        memory_(memory_limit) {}
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
@@ -94,6 +99,13 @@ class Reader {
   bool value_error(std::string_view found, Expected expected);
   bool fail(std::string message);
 
+  // The memory the values read from this text may take (budget.hpp): charge
+  // fails the read with the limit's text once it is spent.
+  bool charge(std::size_t bytes) {
+    return memory_.charge(bytes) || fail(mem::kDecodedReplyLimitText);
+  }
+  mem::Budget& memory() noexcept { return memory_; }
+
   const Error& error() const noexcept { return error_; }
   Error take_error() noexcept { return std::move(error_); }
 
@@ -130,6 +142,7 @@ class Reader {
   int budget_ = kNestingBudget;
   std::string scratch_;  // strings with escapes
   std::vector<std::uint64_t> skip_stack_;  // one bit per open container while skipping
+  mem::Budget memory_;
   Error error_;
 };
 

@@ -16,6 +16,7 @@
 
 #include "platform/json/error.hpp"
 #include "platform/json/reader.hpp"
+#include "platform/memory/budget.hpp"
 
 namespace qb::json {
 
@@ -63,6 +64,12 @@ class TreeSource {
   bool value_error(std::string_view found, Expected expected);
   bool fail(std::string message);
 
+  // The memory the records read from the tree may take, as on text.
+  bool charge(std::size_t bytes) {
+    return memory_.charge(bytes) || fail(mem::kDecodedReplyLimitText);
+  }
+  mem::Budget& memory() noexcept { return memory_; }
+
   Error take_error() noexcept { return std::move(error_); }
 
  private:
@@ -72,6 +79,7 @@ class TreeSource {
   };
   Tree* current_;
   std::vector<Frame> frames_;
+  mem::Budget memory_;
   Error error_;
 };
 

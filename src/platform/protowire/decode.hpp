@@ -37,6 +37,16 @@ namespace detail {
 template <class R>
 bool merge_body(Decoder& d, R& r, std::uint32_t depth);
 
+// The record a boxed value of type T is about to allocate, charged first.
+template <class T>
+bool charge_box(Decoder& d) {
+  if constexpr (rec::is_box_v<T>) {
+    return d.charge_memory(sizeof(unbox_t<T>));
+  } else {
+    return true;
+  }
+}
+
 // A nested message into `into` (merged). `depth` is the nesting left to the
 // message that holds the field; `element` the memory charge of a list
 // element (0 for a singular field).
@@ -95,6 +105,7 @@ bool read_entry(Decoder& d, rec::Map<V>& map, rec::Wire flavour, std::uint32_t d
   std::uint64_t n = 0;
   if (!d.read_length(n)) return false;
   if (!d.charge(sizeof(std::string) + sizeof(V))) return false;
+  if (!d.charge_memory(rec::Map<V>::most_bytes_per_entry()) || !charge_box<V>(d)) return false;
   const std::uint8_t* outer = d.enter(n);
   std::string key;
   V value{};
@@ -124,16 +135,21 @@ bool read_entry(Decoder& d, rec::Map<V>& map, rec::Wire flavour, std::uint32_t d
 template <class T>
 bool read_field(Decoder& d, T& out, rec::Wire flavour, WireType wire, std::uint32_t depth) {
   if constexpr (rec::is_optional_v<T>) {
-    if (!out) out.emplace();
+    if (!out) {
+      if (!charge_box<typename T::value_type>(d)) return false;
+      out.emplace();
+    }
     return read_single(d, *out, flavour, wire, depth);
   } else if constexpr (rec::is_vector_v<T>) {
     using E = typename T::value_type;
+    if (!charge_box<E>(d)) return false;
     E item{};
     if constexpr (is_message_v<E>) {
       if (!read_message(d, unbox(item), depth, sizeof(E))) return false;
     } else {
       if (!read_single(d, item, flavour, wire, depth) || !d.charge(sizeof(E))) return false;
     }
+    if (!d.make_room(out)) return false;
     out.push_back(std::move(item));
     return true;
   } else if constexpr (rec::is_map_v<T>) {
@@ -159,6 +175,7 @@ bool read_table_member(Decoder& d, R& r, WireType wire, std::uint32_t depth) {
   if constexpr (is_message_v<M>) {
     if (held.index() == A + 1) return read_message(d, unbox(std::get<A + 1>(held)), depth, 0);
   }
+  if (!charge_box<M>(d)) return false;
   M fresh{};
   if (!read_single(d, fresh, desc.members[A].opt.wire, wire, depth)) return false;
   held.template emplace<A + 1>(std::move(fresh));

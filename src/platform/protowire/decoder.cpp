@@ -84,7 +84,11 @@ bool Decoder::read_unknown(std::uint32_t number, WireType wire, std::uint32_t de
       std::uint64_t n = 0;
       if (!read_length(n)) return false;
       std::string_view s = take(n);
-      if (keep) field.bytes.assign(s);
+      if (keep) {
+        // Short values live inside the field itself.
+        if (n >= sizeof(field.bytes) && !charge_memory(n + 1)) return false;
+        field.bytes.assign(s);
+      }
       break;
     }
     case WireType::StartGroup:
@@ -93,7 +97,10 @@ bool Decoder::read_unknown(std::uint32_t number, WireType wire, std::uint32_t de
       break;
     case WireType::EndGroup: break;  // refused above
   }
-  if (keep) store->fields.push_back(std::move(field));
+  if (keep) {
+    if (!make_room(store->fields)) return false;
+    store->fields.push_back(std::move(field));
+  }
   return true;
 }
 

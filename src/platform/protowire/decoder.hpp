@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/memory/budget.hpp"
 #include "platform/protowire/error.hpp"
 #include "platform/protowire/limits.hpp"
 #include "platform/protowire/unknown_fields.hpp"
@@ -24,7 +26,10 @@ class Decoder {
         end_(p_ + bytes.size()),
         unknown_budget_(limits.unknown_fields),
         memory_budget_(limits.element_memory),
+        memory_(limits.memory != nullptr ? limits.memory : &own_memory_),
         rules_(rules) {}
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
 
   bool at_end() const noexcept { return p_ >= end_; }
   std::size_t remaining() const noexcept { return static_cast<std::size_t>(end_ - p_); }
@@ -71,6 +76,16 @@ class Decoder {
     return true;
   }
 
+  // Charges `bytes` of what the decoded values hold to the reply's budget.
+  bool charge_memory(std::size_t bytes) noexcept {
+    return memory_->charge(bytes) || fail(DecodeErrorKind::ReplyMemoryLimit);
+  }
+  // Room for one more element of `v`, its blocks charged to the reply's budget.
+  template <class T>
+  bool make_room(std::vector<T>& v) {
+    return mem::reserve_one_more(v, *memory_) || fail(DecodeErrorKind::ReplyMemoryLimit);
+  }
+
   // Reads the value of an unknown field whose tag was just read. With a
   // store the field is counted against the budget and kept; without one it
   // is skipped uncounted (fields of a map entry). `depth` is the nesting left
@@ -94,6 +109,8 @@ class Decoder {
   const std::uint8_t* end_;
   std::uint64_t unknown_budget_;
   std::uint64_t memory_budget_;
+  mem::Budget own_memory_;
+  mem::Budget* memory_;
   DecodeRules rules_;
   DecodeError error_;
 };

@@ -3,6 +3,8 @@
 
 #include <format>
 
+#include "platform/memory/budget.hpp"
+
 namespace qb::pb {
 
 std::string DecodeError::text() const {
@@ -22,6 +24,7 @@ std::string DecodeError::text() const {
       return std::format("invalid end-group tag: field number {}", field);
     case DecodeErrorKind::UnknownFieldLimit: return "unknown field limit exceeded";
     case DecodeErrorKind::ElementMemoryLimit: return "element memory limit exceeded";
+    case DecodeErrorKind::ReplyMemoryLimit: return mem::kDecodedReplyLimitText;
   }
   return "invalid Protocol Buffers message";
 }

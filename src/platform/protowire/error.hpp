@@ -21,6 +21,7 @@ enum class DecodeErrorKind : std::uint8_t {
   InvalidEndGroup,      // "invalid end-group tag: field number {field}"
   UnknownFieldLimit,    // "unknown field limit exceeded"
   ElementMemoryLimit,   // "element memory limit exceeded"
+  ReplyMemoryLimit,     // the decoded reply's memory budget is spent (memory/budget.hpp)
 };
 
 struct DecodeError {

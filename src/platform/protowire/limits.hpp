@@ -7,12 +7,18 @@
 
 #include <cstdint>
 
+#include "platform/memory/budget.hpp"
+
 namespace qb::pb {
 
 struct DecodeLimits {
   std::uint32_t depth = 100;                    // nested messages and groups below the top
   std::uint64_t unknown_fields = 1'000'000;     // kept unknown fields, group members included
   std::uint64_t element_memory = 32ull << 20;   // bytes charged for list elements and map entries
+  // The memory budget of the reply the decoded value belongs to, shared by
+  // every message of a stream collected into one result; none: the decode
+  // call has a budget of its own.
+  mem::Budget* memory = nullptr;
 };
 
 // The order in which a nested message's checks are made, which decides the

@@ -64,6 +64,14 @@ class Map {
     entries_.clear();
     slots_.clear();
   }
+
+  // The most memory one entry can hold beside its key's and value's own
+  // heap parts: its place in the entries' vector, which may be twice as long
+  // as it is full, and up to four slots of the index.
+  static constexpr std::size_t most_bytes_per_entry() noexcept {
+    return 2 * sizeof(value_type) + 4 * sizeof(std::uint64_t);
+  }
+
   void reserve(size_type n) {
     entries_.reserve(n);
     if (n > kLinearUpTo) index_for(n);

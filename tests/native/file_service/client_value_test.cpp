@@ -97,15 +97,32 @@ std::string env(std::string_view payload, std::uint8_t flags = 0) {
 }
 
 // Feeds `frames` to a download collector; "ok N" or the error's text.
-std::string collect(std::vector<std::string> frames) {
+std::string collect(std::vector<std::string> frames,
+                    std::size_t memory_limit = qb::mem::kDecodedReplyLimit) {
   std::size_t next = 0;
   auto out = collect_envelopes<DownloadFileResponse>(
       std::nullopt, EffectiveCallOptions{},
       [&](std::uint64_t) -> std::expected<std::optional<std::string_view>, std::string> {
         if (next == frames.size()) return std::nullopt;
         return std::string_view(frames[next++]);
-      });
+      },
+      memory_limit);
   return out ? "ok " + std::to_string(out->size()) : out.error().text();
+}
+
+// The messages of a stream collected whole share one memory budget: each
+// fits it alone, two together do not.
+TEST(FsStreamReader, CollectedMessagesShareOneMemoryBudget) {
+  std::string fields;
+  for (int i = 0; i < 5'000; ++i) fields += std::string("\x78\x00", 2);  // unknown field 15
+  const std::string message = env(fields);
+  const std::string end = env("{}", kFlagEndStream);
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  EXPECT_EQ(collect({message, end}, kMiB), "ok 1");
+  EXPECT_EQ(collect({message, message, end}, kMiB),
+            "resource_exhausted: failed to decode response: the decoded reply would take more "
+            "than its memory limit of 1 GiB");
+  EXPECT_EQ(collect({message, message, end}), "ok 2");
 }
 
 TEST(FsStreamReader, ReceiveBufferBound) {

@@ -306,4 +306,40 @@ TEST(Kinds, ALongListOfRecordsIsReadWholeAndInOrder) {
             "invalid type: null, expected struct Leaf");
 }
 
+// Bodies whose decoded form is many times their size, one shape each: every
+// one fails once the reading's memory budget is spent, with the budget's
+// text, and reads whole under the reply's budget.
+TEST(Kinds, AmplifyingShapesSpendTheMemoryBudget) {
+  constexpr std::size_t kSmall = std::size_t{1} << 20;
+  auto repeat = [](std::string_view item, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out.append(i > 0 ? "," : "").append(item);
+    return out;
+  };
+  std::string keys;
+  for (int i = 0; i < 20'000; ++i)
+    keys += (i > 0 ? R"(,"k)" : R"("k)") + std::to_string(i) + R"(":"")";
+  struct Shape {
+    std::string_view what;
+    std::string body;
+  };
+  const Shape shapes[] = {
+      {"empty records in a list", R"({"leaves":[)" + repeat("{}", 20'000) + "]}"},
+      {"empty strings in a list", R"({"tags":[)" + repeat(R"("")", 40'000) + "]}"},
+      {"map entries", R"({"labels":{)" + keys + "}}"},
+      {"empty lists in a value", R"({"payload":[)" + repeat("[]", 20'000) + "]}"},
+      {"empty objects in a value", R"({"payload":[)" + repeat("{}", 20'000) + "]}"},
+  };
+  for (const Shape& shape : shapes) {
+    auto poor = qb::json::read<Kinds>(shape.body, qb::json::ControlPlane{}, kSmall);
+    ASSERT_FALSE(poor) << shape.what;
+    EXPECT_EQ(poor.error().message, qb::mem::kDecodedReplyLimitText) << shape.what;
+    EXPECT_TRUE(qb::json::read<Kinds>(shape.body)) << shape.what;
+  }
+  // A parsed tree spends it as records do.
+  const std::string arrays = "[" + repeat("[]", 40'000) + "]";
+  EXPECT_FALSE(qb::json::read<qb::json::Tree>(arrays, qb::json::ControlPlane{}, kSmall));
+  EXPECT_TRUE(qb::json::parse(arrays));
+}
+
 }  // namespace

@@ -107,6 +107,45 @@ TEST(DecodeErrors, ElementMemoryBudget) {
             "element memory limit exceeded");
 }
 
+// Shapes whose decoded form is many times their size spend the reply's
+// memory budget, and one budget spans every decode that shares it.
+TEST(DecodeErrors, ReplyMemoryBudget) {
+  auto times = [](std::string_view hex_bytes, int n) {
+    const std::string one = unhex(hex_bytes);
+    std::string out;
+    for (int i = 0; i < n; ++i) out += one;
+    return out;
+  };
+  struct Case {
+    std::string_view what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"unknown varints", times("98 06 00", 20'000)},
+      {"empty unknown groups", times("9b 06 9c 06", 20'000)},
+      {"empty list elements", times("12 00", 20'000)},
+  };
+  const pb::DecodeLimits roomy{.element_memory = 1ull << 30};
+  for (const Case& c : cases) {
+    qb::mem::Budget small(std::size_t{1} << 20);
+    pb::DecodeLimits limits = roomy;
+    limits.memory = &small;
+    auto poor = pb::decode<Node>(c.bytes, limits);
+    ASSERT_FALSE(poor) << c.what;
+    EXPECT_EQ(poor.error().text(), qb::mem::kDecodedReplyLimitText) << c.what;
+    EXPECT_TRUE(pb::decode<Node>(c.bytes, roomy)) << c.what;  // the reply's own budget
+  }
+  // 5,000 unknown fields take 8,192 slots of the store: two such messages
+  // overspend a shared MiB, each alone does not.
+  const std::string some = times("98 06 00", 5'000);
+  qb::mem::Budget shared(std::size_t{1} << 20);
+  pb::DecodeLimits limits{.memory = &shared};
+  EXPECT_TRUE(pb::decode<Node>(some, limits));
+  EXPECT_FALSE(pb::decode<Node>(some, limits));
+  qb::mem::Budget other(std::size_t{1} << 20);
+  EXPECT_TRUE(pb::decode<Node>(some, {.memory = &other}));
+}
+
 TEST(DecodeErrors, NestedCheckOrders) {
   // A list element past the depth limit whose length is also broken: the
   // control plane charges and checks depth first; the file service reads the

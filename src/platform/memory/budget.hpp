@@ -1,0 +1,62 @@
+// The memory that decoding one reply may take.
+//
+// A reply's bytes are capped where they are read, but what they decode to is
+// not proportional to them: three bytes `{},` make a whole record in a list,
+// two wire bytes an unknown field of seventy. Every decoder charges what it
+// allocates for the values it builds (container slots, boxed records, map
+// entries, unknown fields) against one budget per reply, and fails once the
+// budget is spent, so a reply built to hurt costs at most the budget whatever
+// its shape. Charges are estimates of live bytes, not a count of every
+// allocation: what is proportional to the reply's own bytes (text) is left to
+// the reply cap.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/memory/fresh_pages.hpp"
+
+namespace qb::mem {
+
+// Far above any real reply (10,000 records of a list hold about 44 MiB), far
+// below what a hostile one could otherwise make of a 256 MiB body.
+inline constexpr std::size_t kDecodedReplyLimit = std::size_t{1} << 30;
+
+// The text every decoder fails with once the budget is spent.
+inline constexpr const char* kDecodedReplyLimitText =
+    "the decoded reply would take more than its memory limit of 1 GiB";
+
+class Budget {
+ public:
+  explicit Budget(std::size_t limit = kDecodedReplyLimit) noexcept : left_(limit) {}
+
+  // Takes `bytes` from what is left, or fails and takes nothing.
+  [[nodiscard]] bool charge(std::size_t bytes) noexcept {
+    if (bytes > left_) return false;
+    left_ -= bytes;
+    return true;
+  }
+  // Gives back what a charge took, once that memory is freed.
+  void refund(std::size_t bytes) noexcept { left_ += bytes; }
+
+  std::size_t left() const noexcept { return left_; }
+
+ private:
+  std::size_t left_;
+};
+
+// Makes room for one more element of `v` as reserve_one_more does, charging
+// the new block before it is taken and giving back the old one once it is
+// gone: while the elements move, both blocks are live, and the charge says so.
+template <class T>
+[[nodiscard]] bool reserve_one_more(std::vector<T>& v, Budget& budget) {
+  if (v.size() < v.capacity()) return true;
+  const std::size_t before = v.capacity() * sizeof(T);
+  const std::size_t grown = (v.empty() ? 1 : 2 * v.size()) * sizeof(T);
+  if (!budget.charge(grown)) return false;
+  reserve_one_more(v);
+  budget.refund(before);
+  return true;
+}
+
+}  // namespace qb::mem

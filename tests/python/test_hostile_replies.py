@@ -1,0 +1,82 @@
+"""Replies built to hurt cost what their size says: what one reply decodes to is
+held within the decoded-reply budget (1 GiB), and a reply past it fails with the
+module's own error, naming the limit, with what was decoded freed.
+
+Each case runs in a fresh interpreter, so that the peak RSS measured is its own.
+"""
+import base64
+import json
+import os
+import struct
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+from scripted_peer import ScriptedServerProcess
+
+GIB_KIB = 1 << 20
+# ASan's shadow memory and quarantine (freed blocks held back) blur both figures.
+UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
+
+CHILD = textwrap.dedent("""
+    import json, resource, sys
+    from quillbrook_sdk.quillbrook_client_py import file_service_client_py as fs
+    from quillbrook_sdk.quillbrook_client_py import uc_client_py as uc
+
+    def rss_kib():
+        with open("/proc/self/status") as f:
+            return next(int(l.split()[1]) for l in f if l.startswith("VmRSS:"))
+
+    base = sys.argv[1]
+    calls = {
+        "uc": lambda: uc.UnityCatalogClient(base + "/api/2.1/unity-catalog").list_catalogs(),
+        "fs": lambda: fs.FileServiceClient(base).list_directory_stream("/d"),
+    }
+    peak, rss = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, rss_kib()
+    try:
+        calls[sys.argv[2]]()
+        outcome = "no error"
+    except Exception as e:
+        outcome = f"{type(e).__name__}: {str(e).splitlines()[0]}"
+    print(json.dumps({"peak": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - peak,
+                      "held": rss_kib() - rss, "outcome": outcome}))
+""")
+
+
+def empty_items():
+    # 3,000,000 empty records: 9 MB of JSON, gigabytes of records.
+    return {"status": 200, "headers": [["content-type", "application/json"]],
+            "body": '{"catalogs":[' + ",".join(["{}"] * 3_000_000) + "]}"}
+
+
+def unknown_fields_stream():
+    # 60 messages of 500,000 unknown varint fields, two bytes each.
+    message = b"\x78\x00" * 500_000
+    end = b"{}"
+    body = (struct.pack(">BI", 0, len(message)) + message) * 60
+    body += struct.pack(">BI", 2, len(end)) + end
+    return {"status": 200, "headers": [["content-type", "application/connect+proto"]],
+            "body_b64": base64.b64encode(body).decode()}
+
+
+@pytest.mark.parametrize("call, reply, error", [
+    ("uc", empty_items, "GenericError: Malformed response: the decoded reply would take "
+                        "more than its memory limit of 1 GiB"),
+    ("fs", unknown_fields_stream, "FileServiceError: Files service request failed: "
+                                  "resource_exhausted: failed to decode response: the decoded "
+                                  "reply would take more than its memory limit of 1 GiB"),
+])
+def test_a_reply_past_the_budget_fails_within_it(call, reply, error):
+    with ScriptedServerProcess() as server:
+        server.set_default(reply())
+        done = subprocess.run([sys.executable, "-c", CHILD, server.url("").rstrip("/"), call],
+                              capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    got = json.loads(done.stdout)
+    assert got["outcome"].startswith(error), got["outcome"]
+    if not UNDER_ASAN:
+        assert got["peak"] <= 1.25 * GIB_KIB, got
+        assert got["held"] <= 64 << 10, got  # what was decoded is freed
+
