@@ -24,14 +24,7 @@ using Client = cpc::ControlPlaneClient;
 
 template <RecordClass R>
 PyObject* into_py_outcome(std::vector<R>&& records) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(records.size())));
-  if (!list) return nullptr;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    PyObject* item = into_py(std::move(records[i]));
-    if (!item) return nullptr;
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
-  }
-  return list.release();
+  return into_py_list(std::move(records));
 }
 
 template <RecordClass R>

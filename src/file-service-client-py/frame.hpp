@@ -130,14 +130,7 @@ auto run_call(const fs::FilesServiceConnectClient& client, const Descriptor& met
 
 template <class M>
 PyObject* objects_from(std::vector<M>&& messages) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(messages.size())));
-  if (!list) return nullptr;
-  for (std::size_t i = 0; i < messages.size(); ++i) {
-    PyObject* item = into_py<M>(std::move(messages[i]));
-    if (!item) return nullptr;
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
-  }
-  return list.release();
+  return into_py_list(std::move(messages));
 }
 
 // A download joined into one bytes object as its chunks arrive.

@@ -114,14 +114,7 @@ PyObject* result_into_py(Out&& out) {
                          out.begin();
                          out.size();
                        }) {
-    py::Ref list = py::Ref::steal(PyList_New(static_cast<Py_ssize_t>(out.size())));
-    if (!list) return nullptr;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      PyObject* item = py::Conv<typename Out::value_type>::into_py_moved(std::move(out[i]));
-      if (!item) return nullptr;
-      PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
-    }
-    return list.release();
+    return py::into_py_list(std::move(out));
   } else {
     return py::Conv<Out>::into_py_moved(std::move(out));
   }

@@ -37,18 +37,34 @@ class PageStream {
 
   // The next record, the error that ends the stream, or nothing at its end.
   std::optional<Result> next() {
-    while (true) {
-      if (index_ < buffer_.size()) return Result(std::move(buffer_[index_++]));
-      if (position_ == Position::Done) return std::nullopt;
-      if (position_ == Position::Next && token_.empty()) {
-        position_ = Position::Done;
-        return std::nullopt;
-      }
-      if (auto failed = fetch()) {
-        position_ = Position::Done;
-        return Result(std::unexpect, std::move(*failed));
-      }
+    std::optional<UcClientError> failed;
+    if (!fill(failed)) {
+      if (failed) return Result(std::unexpect, std::move(*failed));
+      return std::nullopt;
     }
+    return Result(std::move(buffer_[index_++]));
+  }
+
+  // Every record left of the current page at once (the next page is fetched
+  // when none is left), the error that ends the stream, or nothing at its
+  // end. A page taken whole is handed on as it was read: no record moves.
+  std::optional<std::expected<std::vector<Item>, UcClientError>> next_records() {
+    std::optional<UcClientError> failed;
+    if (!fill(failed)) {
+      if (failed)
+        return std::expected<std::vector<Item>, UcClientError>(std::unexpect, std::move(*failed));
+      return std::nullopt;
+    }
+    std::vector<Item> rest;
+    if (index_ == 0) {
+      rest = std::move(buffer_);
+    } else {
+      rest.assign(std::make_move_iterator(buffer_.begin() + static_cast<std::ptrdiff_t>(index_)),
+                  std::make_move_iterator(buffer_.end()));
+    }
+    buffer_.clear();
+    index_ = 0;
+    return rest;
   }
 
   // No bound is known in advance.
@@ -59,6 +75,23 @@ class PageStream {
 
  private:
   enum class Position { First, Next, Done };
+
+  // Records in the buffer (true), or the end of the stream, with the error
+  // that ends it in `failed`.
+  bool fill(std::optional<UcClientError>& failed) {
+    while (index_ == buffer_.size()) {
+      if (position_ == Position::Done) return false;
+      if (position_ == Position::Next && token_.empty()) {
+        position_ = Position::Done;
+        return false;
+      }
+      if ((failed = fetch())) {
+        position_ = Position::Done;
+        return false;
+      }
+    }
+    return true;
+  }
 
   std::optional<UcClientError> fetch() {
     auto& request = builder_.request;
@@ -106,9 +139,14 @@ template <const auto& Op>
 std::expected<std::vector<typename PageStream<Op>::Item>, UcClientError> collect(
     PageStream<Op> stream) {
   std::vector<typename PageStream<Op>::Item> out;
-  while (auto item = stream.next()) {
-    if (!*item) return std::unexpected(std::move(item->error()));
-    out.push_back(std::move(**item));
+  while (auto records = stream.next_records()) {
+    if (!*records) return std::unexpected(std::move(records->error()));
+    if (out.empty()) {
+      out = std::move(**records);  // the first page as it is: no second buffer
+    } else {
+      out.insert(out.end(), std::make_move_iterator((*records)->begin()),
+                 std::make_move_iterator((*records)->end()));
+    }
   }
   return out;
 }

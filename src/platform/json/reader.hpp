@@ -247,6 +247,7 @@ inline bool Reader::string(std::string& out) {
   // Into a string too small (usually an empty one), building a new string
   // costs less than assign's general reallocation.
   if (view.size() > out.capacity()) {
+    if (!charge(mem::text_block(view.size()))) return false;
     std::string(view).swap(out);
   } else {
     out.assign(view);

@@ -6,12 +6,13 @@
 // allocates for the values it builds (container slots, boxed records, map
 // entries, unknown fields) against one budget per reply, and fails once the
 // budget is spent, so a reply built to hurt costs at most the budget whatever
-// its shape. Charges are estimates of live bytes, not a count of every
-// allocation: what is proportional to the reply's own bytes (text) is left to
-// the reply cap.
+// its shape. Charges are estimates of live bytes (a growing list is charged
+// its new block before the old one is given back), not a count of every
+// allocation.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "platform/memory/fresh_pages.hpp"
@@ -25,6 +26,12 @@ inline constexpr std::size_t kDecodedReplyLimit = std::size_t{1} << 30;
 // The text every decoder fails with once the budget is spent.
 inline constexpr const char* kDecodedReplyLimitText =
     "the decoded reply would take more than its memory limit of 1 GiB";
+
+// The heap block of a text of `n` bytes: none while it fits inside the
+// string object itself.
+constexpr std::size_t text_block(std::size_t n) noexcept {
+  return n <= std::string().capacity() ? 0 : n + 1;
+}
 
 class Budget {
  public:

@@ -7,8 +7,17 @@
 
 namespace qb::mem {
 
-void populate(void* data, std::size_t bytes) noexcept {
+namespace {
+
+std::uintptr_t page_size() noexcept {
   static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+}  // namespace
+
+void populate(void* data, std::size_t bytes) noexcept {
+  const std::uintptr_t page = page_size();
   const auto base = reinterpret_cast<std::uintptr_t>(data);
   // Whole pages only: the partial pages at either end may be shared with
   // other blocks, and writing them in is what the faults do anyway.
@@ -28,6 +37,26 @@ void populate(void* data, std::size_t bytes) noexcept {
 #ifdef MADV_POPULATE_WRITE
   ::madvise(reinterpret_cast<void*>(from), until - from, MADV_POPULATE_WRITE);
 #endif
+}
+
+TailRelease::TailRelease(void* block, std::size_t bytes) noexcept
+    : block_(static_cast<char*>(block)), released_from_(bytes >= kFrom ? bytes : 0) {
+  // The partial page at the end may be shared with the next block.
+  if (released_from_ != 0) {
+    const auto end = reinterpret_cast<std::uintptr_t>(block_) + bytes;
+    released_from_ = end / page_size() * page_size() - reinterpret_cast<std::uintptr_t>(block_);
+  }
+}
+
+void TailRelease::release(std::size_t live) noexcept {
+  const auto base = reinterpret_cast<std::uintptr_t>(block_);
+  const std::uintptr_t from = (base + live + page_size() - 1) / page_size() * page_size();
+  const std::uintptr_t until = base + released_from_;
+  if (until <= from) return;
+  // The block stays allocated: its dead pages read as zeros if it is ever
+  // touched again, which no allocator minds.
+  ::madvise(reinterpret_cast<void*>(from), until - from, MADV_DONTNEED);
+  released_from_ = from - base;
 }
 
 }  // namespace qb::mem

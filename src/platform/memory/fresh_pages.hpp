@@ -47,4 +47,27 @@ void reserve_one_more(std::vector<T>& v) {
   v = std::move(bigger);
 }
 
+// Gives back the pages of a large block as it empties from its end (a list
+// of records handed on one by one, last first): the whole pages past the
+// live part go back to the system in steps, instead of all at once when the
+// block is freed, so what is handed on and what is left are not both held.
+// Blocks of ordinary size are left alone: the allocator reuses their pages,
+// and a page given back costs a fault when it is used again.
+class TailRelease {
+ public:
+  TailRelease(void* block, std::size_t bytes) noexcept;
+  // The block's first `live` bytes are still in use.
+  void live(std::size_t live) noexcept {
+    if (live + kStep <= released_from_) release(live);
+  }
+
+ private:
+  static constexpr std::size_t kFrom = std::size_t{64} << 20;
+  static constexpr std::size_t kStep = std::size_t{8} << 20;
+  void release(std::size_t live) noexcept;
+
+  char* block_;
+  std::size_t released_from_;  // 0: a block left alone
+};
+
 }  // namespace qb::mem

@@ -55,6 +55,7 @@ bool Decoder::read_text(std::string& out, bool utf8) noexcept {
   if (!read_length(n)) return false;
   std::string_view s = take(n);
   if (utf8 && !text::validate_utf8(s)) return fail(DecodeErrorKind::InvalidUtf8);
+  if (n > out.capacity() && !charge_memory(mem::text_block(n))) return false;
   out.assign(s);
   return true;
 }
@@ -85,8 +86,7 @@ bool Decoder::read_unknown(std::uint32_t number, WireType wire, std::uint32_t de
       if (!read_length(n)) return false;
       std::string_view s = take(n);
       if (keep) {
-        // Short values live inside the field itself.
-        if (n >= sizeof(field.bytes) && !charge_memory(n + 1)) return false;
+        if (!charge_memory(mem::text_block(n))) return false;
         field.bytes.assign(s);
       }
       break;

@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/memory/fresh_pages.hpp"
 #include "platform/python/binder.hpp"
 #include "platform/python/class_traits.hpp"
 #include "platform/python/convert.hpp"
@@ -425,6 +426,25 @@ PyResult<PyTypeObject*> record_type() {
 template <RecordClass R>
 PyObject* into_py(R&& record) {
   return Conv<R>::into_py_moved(std::move(record));
+}
+
+// A list of new objects owning the records of `records`, in order. Built
+// last first: each record's slot is destroyed as soon as its object holds
+// it, and the pages of a large block that only dead slots cover are given
+// back, so a large result is not held twice.
+template <RecordClass R>
+PyObject* into_py_list(std::vector<R>&& records) {
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(records.size())));
+  if (!list) return nullptr;
+  mem::TailRelease tail(records.data(), records.capacity() * sizeof(R));
+  while (!records.empty()) {
+    PyObject* item = into_py(std::move(records.back()));
+    if (!item) return nullptr;
+    records.pop_back();
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(records.size()), item);
+    tail.live(records.size() * sizeof(R));
+  }
+  return list.release();
 }
 
 // `o` itself when it is an instance of R's class; nullptr with the TypeError
