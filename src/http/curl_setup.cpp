@@ -102,8 +102,15 @@ bool configure_handle(CURL* e, const PoolCore& pool, bool tls, Lane* lane) {
     set(CURLOPT_PREREQFUNCTION, &on_connected);
     set(CURLOPT_XFERINFOFUNCTION, &on_progress);
   }
-  if (!pool.ca_file.empty()) set(CURLOPT_CAINFO, pool.ca_file.c_str());
-  if (!pool.ca_dir.empty()) set(CURLOPT_CAPATH, pool.ca_dir.c_str());
+  // Without SSL_CERT_FILE and SSL_CERT_DIR, libcurl's defaults: the system's
+  // bundle and directory. With either, only the roots they name: the other
+  // default is switched off (null), so that a private CA is not trusted
+  // beside every public one.
+  if (!pool.ca_file.empty() || !pool.ca_dir.empty()) {
+    auto named = [](const std::string& path) { return path.empty() ? nullptr : path.c_str(); };
+    set(CURLOPT_CAINFO, named(pool.ca_file));
+    set(CURLOPT_CAPATH, named(pool.ca_dir));
+  }
   if (pool.settings.timeout) {
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(pool.settings.timeout->count()));
   }

@@ -17,9 +17,9 @@
 // the server offers it, one call at a time. Every wait of the reader ends at
 // the stall limit, and answers the calling thread's interrupter
 // (platform/runtime/interrupt.hpp).
-// Redirects are not followed, `Expect: 100-continue` is never sent, and the
-// certificates of SSL_CERT_FILE and SSL_CERT_DIR are trusted when those are
-// set.
+// Redirects are not followed and `Expect: 100-continue` is never sent. The
+// trusted roots are the system's, or when SSL_CERT_FILE or SSL_CERT_DIR is
+// set (not empty) when the pool is made, only the certificates they name.
 #pragma once
 
 #include <chrono>

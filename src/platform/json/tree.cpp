@@ -2,24 +2,24 @@
 #include "platform/json/tree.hpp"
 
 #include <format>
-#include <unordered_map>
+
+#include "platform/record/map.hpp"
 
 namespace qb::json {
 
 void merge_repeated_keys(Tree::Object& members) {
   if (members.size() < 2) return;
-  // Views point at keys already in their final place (index < kept), which
-  // later moves never touch.
-  std::unordered_map<std::string_view, std::size_t> place;
+  // Where each key was first seen. The keys come from the reply: the map
+  // places them by a keyed hash, so that chosen keys cannot slow it down.
+  rec::Map<std::size_t> place;
   place.reserve(members.size());
   std::size_t kept = 0;
   for (std::size_t k = 0; k < members.size(); ++k) {
-    if (auto it = place.find(members[k].key); it != place.end()) {
+    if (auto [it, added] = place.try_emplace(std::string_view(members[k].key), kept); !added) {
       members[it->second].value = std::move(members[k].value);
       continue;
     }
     if (kept != k) members[kept] = std::move(members[k]);
-    place.emplace(members[kept].key, kept);
     ++kept;
   }
   members.resize(kept);

@@ -8,7 +8,9 @@
 // searched linearly. Past kLinearUpTo entries a table of entry positions is
 // kept beside the vector, so that a map decoded from a reply of 100,000
 // entries (repeated keys replace earlier ones, hence a search per key) stays
-// linear in time.
+// linear in time. That table places keys by a hash under the process's
+// secret (platform/hash/keyed_hash.hpp): the server that chose the keys
+// cannot make them crowd one part of it.
 #pragma once
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <stdexcept>
@@ -26,7 +27,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/hash/keyed_hash.hpp"
+
 namespace qb::rec {
+
+// Tests read the index through this.
+struct MapIndexProbe;
 
 template <class K>
 concept MapKey =
@@ -153,8 +159,7 @@ class Map {
   using Slot = std::uint64_t;
 
   static std::uint32_t hash_of(std::string_view key) noexcept {
-    const std::size_t h = std::hash<std::string_view>{}(key);
-    return static_cast<std::uint32_t>(h ^ (static_cast<std::uint64_t>(h) >> 32));
+    return static_cast<std::uint32_t>(hash::keyed(key));
   }
   std::uint32_t hash_if_indexed(std::string_view key) const noexcept {
     return slots_.empty() ? 0 : hash_of(key);
@@ -221,6 +226,8 @@ class Map {
     }
     slots_ = std::move(slots);
   }
+
+  friend struct MapIndexProbe;
 
   Entries entries_;
   std::vector<Slot> slots_;  // empty: searched linearly

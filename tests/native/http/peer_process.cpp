@@ -202,13 +202,14 @@ std::vector<RecordedRequest> ScriptedServer::requests() {
 }  // namespace qb::test
 
 namespace qb::test {
-namespace {
 
 void run_or_throw(std::vector<std::string> argv) {
   ChildProcess child(std::move(argv));
   while (child.read_line()) {
   }
 }
+
+namespace {
 
 bool port_accepts(std::uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);

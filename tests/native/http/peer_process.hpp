@@ -31,6 +31,8 @@ class ChildProcess {
   std::string pending_;
 };
 
+// Runs a command to its end, its output discarded; throws when it cannot start.
+void run_or_throw(std::vector<std::string> argv);
 // The source tree (for the peers' scripts and configs).
 std::string source_dir();
 // A fresh private directory under the system's temporary directory.

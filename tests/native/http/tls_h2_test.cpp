@@ -1,10 +1,16 @@
 // TLS and HTTP/2 against nginx with a trustme certificate authority.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <barrier>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -99,6 +105,113 @@ TEST_F(TlsTest, TrustComesFromSslCertFile) {
   auto* exhausted = refused.error().retry_error()->get_if<http::RetryError::RetriesExhausted>();
   ASSERT_NE(exhausted, nullptr);
   EXPECT_EQ(exhausted->source.failure_class(), http::FailureClass::Connect);
+}
+
+// A directory holding `ca_file` under its subject-hash name, as libcurl's
+// CAPATH wants it.
+std::string hashed_dir(const std::string& ca_file) {
+  std::string dir = test::make_temp_dir();
+  std::filesystem::copy_file(ca_file, dir + "/ca.pem");
+  test::run_or_throw({"openssl", "rehash", dir});
+  return dir;
+}
+
+struct RootsCase {
+  std::optional<std::string> file;  // SSL_CERT_FILE; nullopt: unset
+  std::optional<std::string> dir;   // SSL_CERT_DIR
+  bool trusted;
+
+  std::string describe() const {
+    return "SSL_CERT_FILE=" + file.value_or("(unset)") + " SSL_CERT_DIR=" + dir.value_or("(unset)");
+  }
+};
+
+// Runs the cases in a child process whose /etc/ssl/certs (the system's
+// bundle and directory) is `store`: each case's client made under its
+// variables, then every client called again in reverse order. One letter per
+// call, 't' trusted or 'r' refused; nullopt when the child cannot have a
+// mount namespace of its own.
+std::optional<std::string> outcomes_with_store(const std::string& store,
+                                               const std::vector<RootsCase>& cases,
+                                               const std::string& url) {
+  int out[2];
+  if (::pipe(out) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    // The namespace the tests run in already keeps its mounts to itself
+    // (in a chroot "/" is no mount point, and this may fail harmlessly).
+    const bool isolated = ::unshare(CLONE_NEWNS) == 0;
+    if (isolated) ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    if (!isolated || ::mount(store.c_str(), "/etc/ssl/certs", nullptr, MS_BIND, nullptr) != 0) {
+      ::_exit(3);
+    }
+    auto set = [](const char* name, const std::optional<std::string>& value) {
+      value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    };
+    std::vector<http::HttpClient> clients;
+    auto call = [&](http::HttpClient& client) {
+      const char outcome = client.execute(client.request("GET", url)) ? 't' : 'r';
+      if (::write(out[1], &outcome, 1) != 1) ::_exit(4);
+    };
+    for (const RootsCase& c : cases) {
+      set("SSL_CERT_FILE", c.file);
+      set("SSL_CERT_DIR", c.dir);
+      test::TestClientOptions options;
+      options.retry.max_retries = 0;
+      call(clients.emplace_back(test::make_test_client(options)));
+    }
+    ::unsetenv("SSL_CERT_FILE");
+    ::unsetenv("SSL_CERT_DIR");
+    for (auto c = clients.rbegin(); c != clients.rend(); ++c) call(*c);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string outcomes;
+  char buffer[64];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) outcomes.append(buffer, n);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) return std::nullopt;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return outcomes;
+}
+
+TEST_F(TlsTest, EitherCertificateVariableReplacesTheSystemRoots) {
+  // The system store trusts the server's CA (b) alone; a is another CA.
+  const std::string other = test::make_temp_dir();
+  test::run_or_throw({"python3.14", test::source_dir() + "/tests/peers/make_tls_certs.py", other});
+  const std::string a_file = other + "/ca.pem", b_file = nginx_->ca_file();
+  const std::string a_dir = hashed_dir(a_file), b_dir = hashed_dir(b_file);
+  const std::string store = hashed_dir(b_file);
+  std::filesystem::copy_file(b_file, store + "/ca-certificates.crt");
+
+  const std::vector<RootsCase> cases = {
+      {{}, {}, true},         // neither: the system's roots
+      {a_file, {}, false},    // a file alone: its roots only
+      {b_file, {}, true},     //
+      {{}, a_dir, false},     // a directory alone: its roots only
+      {{}, b_dir, true},      //
+      {a_file, b_dir, true},  // both: the roots of either
+      {b_file, a_dir, true},  //
+      {"", {}, true},         // empty counts as unset
+      {"", b_dir, true},      //
+      {a_file, "", false},    //
+      {"", a_dir, false},     //
+  };
+  const auto outcomes = outcomes_with_store(store, cases, nginx_->url("/hello"));
+  for (const std::string& dir : {other, a_dir, b_dir, store}) {
+    test::run_or_throw({"rm", "-rf", dir});
+  }
+  if (!outcomes) GTEST_SKIP() << "no mount namespace of its own for a child";
+  ASSERT_EQ(outcomes->size(), 2 * cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const char expected = cases[i].trusted ? 't' : 'r';
+    EXPECT_EQ((*outcomes)[i], expected) << cases[i].describe();
+    // Called again after every other pool: none took another's roots or sessions.
+    EXPECT_EQ((*outcomes)[2 * cases.size() - 1 - i], expected) << "again: " << cases[i].describe();
+  }
 }
 
 TEST_F(TlsTest, ConnectionsToAHostStayWithinThePoolBound) {

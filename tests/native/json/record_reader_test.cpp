@@ -197,6 +197,29 @@ TEST(RecordReader, ParsedTreesReadByTheSameRulesWithoutPositions) {
   EXPECT_EQ(broken.error().text(), "trailing comma at line 1 column 9");
 }
 
+TEST(RecordReader, ParsedObjectsHoldARepeatedKeyOnceAtItsFirstPlace) {
+  // Small objects are merged by a linear search, larger ones through an index.
+  for (int n : {3, 40}) {
+    // Each key once in order, then again in reverse order.
+    std::string text = "{";
+    for (int i = 0; i < 2 * n; ++i) {
+      const bool again = i >= n;
+      const int k = again ? 2 * n - 1 - i : i;
+      text += "\"k" + std::to_string(k) + (again ? "\":\"last\"," : "\":\"first\",");
+    }
+    text += "\"end\":null}";
+    auto parsed = qb::json::parse(text);
+    ASSERT_TRUE(parsed) << parsed.error().text();
+    const auto& members = std::get<qb::json::Tree::Object>(parsed->value);
+    ASSERT_EQ(members.size(), static_cast<std::size_t>(n + 1)) << n;
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(members[i].key, "k" + std::to_string(i)) << n;
+      EXPECT_EQ(std::get<std::string>(members[i].value.value), "last") << n;
+    }
+    EXPECT_EQ(members[n].key, "end") << n;
+  }
+}
+
 // Random damage to a document that uses every kind: each read either fails
 // with a message or gives a record that writes back and reads back equal
 // (run under the sanitizers, this is also the engine's memory-safety check).
