@@ -1,12 +1,11 @@
 // Joining a download's chunks into one bytes object.
 #include "file-service-client-py/bytes_join.hpp"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <utility>
+
+#include "platform/memory/fresh_pages.hpp"
 
 namespace qb::py::fsmod {
 namespace {
@@ -15,18 +14,6 @@ constexpr std::size_t kFirstCapacity = 1 << 20;
 // Below this a buffer is faulted in by its writer: a thread costs more than
 // it saves.
 constexpr std::size_t kPrefaultFrom = 16 << 20;
-constexpr std::uintptr_t kHugePage = 2 << 20;
-
-// Asks for huge pages under the buffer's whole 2 MiB spans: a fresh buffer
-// is faulted in as it is written, and a 256 MiB download then takes 128
-// faults instead of 65,536. Only advice: where the system declines, the
-// buffer works the same.
-void advise_huge_pages(char* data, std::size_t size) {
-  const auto at = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t begin = (at + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (at + size) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 }  // namespace
 
@@ -44,7 +31,9 @@ bool BytesJoin::resize(std::size_t capacity) {
   }
   capacity_ = ok ? capacity : 0;
   PyGILState_Release(attached);
-  if (ok) advise_huge_pages(PyBytes_AS_STRING(bytes_), capacity_);
+  // A fresh buffer is faulted in as it is written: with huge pages a 256 MiB
+  // download takes 128 faults instead of 65,536.
+  if (ok) mem::advise_huge_pages(PyBytes_AS_STRING(bytes_), capacity_);
   return ok;
 }
 

@@ -2,10 +2,13 @@
 // The body's length (when the server gave one) sizes it before the first
 // chunk is in, else it grows by doubling (the allocator moves pages rather
 // than bytes); each chunk is copied in once, while the thread is detached,
-// and the unused tail is trimmed at the end. A large buffer sized up front is
-// faulted in ahead of the chunks by a thread of its own (see Prefault), and
-// asks for huge pages. Growing attaches the thread to the interpreter for a
-// moment. Made, finished and dropped attached.
+// and the unused tail is trimmed at the end. A length sized up front is
+// only address space until written (the object's head and its last byte are
+// all that making it writes, and trimming gives the tail back unwritten), so
+// a length announced but not sent costs no memory. A large buffer sized up
+// front is faulted in a few MiB ahead of the chunks by a thread of its own
+// (see Prefault), and asks for huge pages. Growing attaches the thread to
+// the interpreter for a moment. Made, finished and dropped attached.
 #pragma once
 
 #include <Python.h>
@@ -13,7 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "file-service-client-py/prefault.hpp"
+#include "platform/memory/prefault.hpp"
 
 namespace qb::py::fsmod {
 
@@ -43,7 +46,7 @@ class BytesJoin {
   bool resize(std::size_t capacity);
 
   // A buffer sized up front is faulted in ahead of the appends.
-  Prefault prefault_;
+  mem::Prefault prefault_;
   PyObject* bytes_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

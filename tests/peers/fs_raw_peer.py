@@ -1,14 +1,15 @@
 """A raw-bytes HTTP/1.1 peer for the file-service client's tests: it answers
 each request with exactly the bytes it was given, head included, written in
-the pieces given (a short pause between pieces, so they arrive as separate
-reads), then closes the connection. No HTTP or Connect library is involved,
-so malformed replies stay malformed.
+the pieces given (a pause between pieces, short unless given, so they arrive
+as separate reads), then closes the connection. No HTTP or Connect library is
+involved, so malformed replies stay malformed.
 
 Run: python3 fs_raw_peer.py
 It binds 127.0.0.1 on an ephemeral port and prints {"port": N}, then reads
 JSON lines on stdin, each answered by one JSON line:
 
-  {"cmd": "script", "pieces": [BASE64, ...]}   queue one reply (FIFO)
+  {"cmd": "script", "pieces": [BASE64, ...], "pause": SECONDS}
+                        queue one reply (FIFO); "pause" is optional
   {"cmd": "requests"}   -> {"requests": [{"head": TEXT, "body_b64": ...}, ...]}
   {"cmd": "clear"}      forget requests and queued replies
 
@@ -60,10 +61,11 @@ class Handler(socketserver.BaseRequestHandler):
                 return
             with LOCK:
                 REQUESTS.append({"head": request[0], "body_b64": base64.b64encode(request[1]).decode()})
-                pieces = REPLIES.pop(0) if REPLIES else [b"HTTP/1.1 599 No Reply\r\ncontent-length: 0\r\n\r\n"]
+                pieces, pause = REPLIES.pop(0) if REPLIES else (
+                    [b"HTTP/1.1 599 No Reply\r\ncontent-length: 0\r\n\r\n"], PAUSE)
             for i, piece in enumerate(pieces):
                 if i:
-                    time.sleep(PAUSE)
+                    time.sleep(pause)
                 self.request.sendall(piece)
         except OSError:
             pass
@@ -90,7 +92,8 @@ def main():
         answer = {"ok": True}
         with LOCK:
             if cmd.get("cmd") == "script":
-                REPLIES.append([base64.b64decode(p) for p in cmd["pieces"]])
+                REPLIES.append(([base64.b64decode(p) for p in cmd["pieces"]],
+                                min(float(cmd.get("pause", PAUSE)), TIMEOUT)))
             elif cmd.get("cmd") == "requests":
                 answer = {"requests": list(REQUESTS)}
             elif cmd.get("cmd") == "clear":

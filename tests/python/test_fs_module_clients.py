@@ -178,8 +178,11 @@ class RawPeer:
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.base = "http://127.0.0.1:%d" % json.loads(self.proc.stdout.readline())["port"]
 
-    def script(self, *pieces):
-        line = json.dumps({"cmd": "script", "pieces": [base64.b64encode(p).decode() for p in pieces]})
+    def script(self, *pieces, pause=None):
+        cmd = {"cmd": "script", "pieces": [base64.b64encode(p).decode() for p in pieces]}
+        if pause is not None:
+            cmd["pause"] = pause
+        line = json.dumps(cmd)
         self.proc.stdin.write(line + "\n")
         self.proc.stdin.flush()
         self.proc.stdout.readline()
@@ -193,22 +196,17 @@ def test_download_joined_from_a_body_of_known_length():
     # Content-Length sizes the joined bytes up front; envelopes cut across
     # reads (the peer pauses between pieces) are joined all the same. The
     # last chunks make the body large enough to be faulted in ahead.
-    def env(flags, payload):
-        return bytes([flags]) + len(payload).to_bytes(4, "big") + payload
-
     chunks = [os.urandom(n) for n in (70_000, 1, 0, 300_000, *[4_000_000] * 5)]
-    stream = b"".join(env(0, b"\x0a" + _varint(len(c)) + c) for c in chunks)
+    stream = b"".join(_envelope(0, b"\x0a" + _varint(len(c)) + c) for c in chunks)
     raw = RawPeer()
     try:
-        ends = [(env(2, b"{}"), b"".join(chunks)),
-                (env(2, b'{"error": {"code": "aborted"}}'), None)]
+        ends = [(_envelope(2, b"{}"), b"".join(chunks)),
+                (_envelope(2, b'{"error": {"code": "aborted"}}'), None)]
         for end, expected in ends:
             body = stream + end
-            head = (b"HTTP/1.1 200 OK\r\ncontent-type: application/connect+proto\r\n"
-                    b"content-length: %d\r\n\r\n" % len(body))
             cuts = [3, 70_010, 70_020, 200_000]
-            raw.script(head + body[:cuts[0]], *[body[a:b] for a, b in zip(cuts, cuts[1:])],
-                       body[cuts[-1]:])
+            raw.script(_connect_reply(len(body), body[:cuts[0]]),
+                       *[body[a:b] for a, b in zip(cuts, cuts[1:])], body[cuts[-1]:])
             client = fsm.FileServiceClient(raw.base)
             if expected is None:
                 with pytest.raises(fsm.FileServiceError, match="aborted"):
@@ -217,6 +215,53 @@ def test_download_joined_from_a_body_of_known_length():
                 assert client.download_file("x") == expected
     finally:
         raw.close()
+
+
+def test_a_length_announced_but_not_sent_is_not_held():
+    # A head announcing 1 GiB, then one 8-byte chunk and a second of
+    # silence: the joined bytes may reserve the announced length as address
+    # space, but only what arrives (and a little ahead of it) may become
+    # memory. The stream then ends, or the connection closes short of the
+    # length. Peak RSS is measured in a fresh process, after a first small
+    # download has set up the module's runtime.
+    chunk = _envelope(0, b"\x0a\x08" + b"8 bytes!")
+    end = _envelope(2, b"{}")
+
+    raw = RawPeer()
+    code = textwrap.dedent(f"""
+        import resource
+        import quillbrook_sdk.quillbrook_client_py as u
+        client = u.file_service_client_py.FileServiceClient({raw.base!r})
+        assert client.download_file("warm") == b"8 bytes!"
+        before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        try:
+            outcome = repr(client.download_file("lie"))
+        except u.file_service_client_py.FileServiceError as e:
+            outcome = type(e).__name__
+        grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+        print(grown // 1024, outcome)
+    """)
+    try:
+        for last, outcome in [(end, "b'8 bytes!'"), (b"", "FileServiceError")]:
+            raw.script(_connect_reply(len(chunk + end), chunk + end))
+            raw.script(_connect_reply(1 << 30, chunk), last, pause=1.0)
+            done = run_python(code)
+            assert done.returncode == 0, done.stderr
+            grown_mib, got = done.stdout.strip().split(" ", 1)
+            assert got == outcome
+            assert int(grown_mib) <= 32, f"peak RSS grew by {grown_mib} MiB"
+    finally:
+        raw.close()
+
+
+def _connect_reply(length, body):
+    """A stream's head announcing `length` body bytes, then `body`."""
+    return (b"HTTP/1.1 200 OK\r\ncontent-type: application/connect+proto\r\n"
+            b"content-length: %d\r\n\r\n" % length) + body
+
+
+def _envelope(flags, payload):
+    return bytes([flags]) + len(payload).to_bytes(4, "big") + payload
 
 
 def _varint(n):

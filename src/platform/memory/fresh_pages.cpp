@@ -16,6 +16,13 @@ std::uintptr_t page_size() noexcept {
 
 }  // namespace
 
+void advise_huge_pages(void* data, std::size_t bytes) noexcept {
+  const auto base = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t from = (base + kHugePage - 1) / kHugePage * kHugePage;
+  const std::uintptr_t until = (base + bytes) / kHugePage * kHugePage;
+  if (until > from) ::madvise(reinterpret_cast<void*>(from), until - from, MADV_HUGEPAGE);
+}
+
 void populate(void* data, std::size_t bytes) noexcept {
   const std::uintptr_t page = page_size();
   const auto base = reinterpret_cast<std::uintptr_t>(data);
@@ -24,14 +31,7 @@ void populate(void* data, std::size_t bytes) noexcept {
   const std::uintptr_t from = (base + page - 1) / page * page;
   const std::uintptr_t until = (base + bytes) / page * page;
   if (until <= from) return;
-  // Whole huge pages inside the range may come as such: one fault and one
-  // block of the host's memory each instead of 512. Only blocks that lie
-  // entirely inside are asked, so nothing outside the buffer is held in.
-  const std::uintptr_t huge_from = (from + kHugePage - 1) / kHugePage * kHugePage;
-  const std::uintptr_t huge_until = until / kHugePage * kHugePage;
-  if (huge_until > huge_from) {
-    ::madvise(reinterpret_cast<void*>(huge_from), huge_until - huge_from, MADV_HUGEPAGE);
-  }
+  advise_huge_pages(reinterpret_cast<void*>(from), until - from);
   // Headers older than the request lack its name: the pages then come by
   // faults, as they would without this.
 #ifdef MADV_POPULATE_WRITE

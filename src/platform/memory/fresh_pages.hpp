@@ -17,6 +17,13 @@ namespace qb::mem {
 // The transparent huge page of x86-64 and arm64 with 4 KiB pages.
 inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+// Asks for huge pages under the whole huge pages inside [data, data +
+// bytes): one fault and one block of the host's memory each instead of 512,
+// as they are first written or populated. Only blocks that lie entirely
+// inside are asked, so nothing outside the buffer is held in. Only advice:
+// where the system declines, the pages come as they would.
+void advise_huge_pages(void* data, std::size_t bytes) noexcept;
+
 // Maps the whole pages inside [data, data + bytes) writable now, instead of
 // one fault per page as they are first written; the whole huge pages inside
 // are asked as huge pages. Only hints: a kernel that does not know a request
