@@ -25,8 +25,10 @@ class Prefault {
  public:
   // The writer's progress is told in huge pages; the thread asks for the
   // whole huge pages that end within kLead of the start of the writer's step.
+  // Eight huge pages: over loopback the bytes come at some GB/s, and with
+  // half that lead the writer catches up and faults pages in itself.
   static constexpr std::size_t kStep = kHugePage;
-  static constexpr std::size_t kLead = 4 * kStep;
+  static constexpr std::size_t kLead = 8 * kStep;
 
   Prefault() = default;
   Prefault(const Prefault&) = delete;
