@@ -154,12 +154,7 @@ std::expected<std::vector<Item>, ControlPlaneClientError> collect_pages(
       finished = page->next_page_token.empty();
       message.page_token = std::move(page->next_page_token);
     }
-    if (items.empty()) {
-      items = std::move(got);  // the first page as it is: no record moved, no second buffer
-    } else {
-      items.insert(items.end(), std::make_move_iterator(got.begin()),
-                   std::make_move_iterator(got.end()));
-    }
+    http::append_page(items, std::move(got));
     if (finished) return items;
   }
 }

@@ -128,11 +128,6 @@ auto run_call(const fs::FilesServiceConnectClient& client, const Descriptor& met
   }
 }
 
-template <class M>
-PyObject* objects_from(std::vector<M>&& messages) {
-  return into_py_list(std::move(messages));
-}
-
 // A download joined into one bytes object as its chunks arrive.
 template <class Descriptor, class In>
 std::expected<void, fs::ConnectCallError> join_call(const fs::FilesServiceConnectClient& client,
@@ -151,7 +146,7 @@ PyObject* finish_result(Out&& out) {
                          out.size();
                          out.begin();
                        }) {
-    return objects_from(std::move(out));
+    return into_py_list(std::move(out));
   } else {
     return into_py<Out>(std::move(out));
   }

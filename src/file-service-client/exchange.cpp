@@ -120,16 +120,17 @@ std::optional<std::uint64_t> content_length(const http::Headers& headers) {
 
 ConnectCallError decode_failure(const pb::DecodeError& error) {
   std::string message = "failed to decode response: " + error.text();
-  if (error.kind == pb::DecodeErrorKind::ElementMemoryLimit) {
-    message +=
-        " (if the server is trusted, raise the element memory limit of the call "
-        "(ConnectCallOptions) or of the client (default_element_memory_limit))";
-    return ConnectCallError(ConnectCode::ResourceExhausted, std::move(message));
+  switch (error.kind) {
+    case pb::DecodeErrorKind::ElementMemoryLimit:
+      message +=
+          " (if the server is trusted, raise the element memory limit of the call "
+          "(ConnectCallOptions) or of the client (default_element_memory_limit))";
+      [[fallthrough]];
+    case pb::DecodeErrorKind::ReplyMemoryLimit:
+      return ConnectCallError(ConnectCode::ResourceExhausted, std::move(message));
+    default:
+      return ConnectCallError(ConnectCode::Internal, std::move(message));
   }
-  if (error.kind == pb::DecodeErrorKind::ReplyMemoryLimit) {
-    return ConnectCallError(ConnectCode::ResourceExhausted, std::move(message));
-  }
-  return ConnectCallError(ConnectCode::Internal, std::move(message));
 }
 
 ConnectCallError encode_refusal(const pb::EncodeError& error) {

@@ -1,4 +1,5 @@
-// The one check every paging loop makes on a reply's next-page token.
+// What every paging loop shares: the check on a reply's next-page token, and
+// how a page's items join those of the pages before.
 //
 // A listing asks for page after page, each with the token the reply before
 // gave. A server that answers with the very token it was just sent would be
@@ -9,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/text/debug_escape.hpp"
 
@@ -21,6 +24,18 @@ inline std::optional<std::string> repeated_page_token(std::optional<std::string_
   if (!sent || next.empty() || *sent != next) return std::nullopt;
   return "the server repeated the page token " + text::debug_string(next) +
          " it was sent, so the listing would never end";
+}
+
+// Adds a page's items after those of the pages before. The first page is
+// taken as it is: no record moves, and no second buffer holds them.
+template <class T>
+void append_page(std::vector<T>& items, std::vector<T>&& page) {
+  if (items.empty()) {
+    items = std::move(page);
+  } else {
+    items.insert(items.end(), std::make_move_iterator(page.begin()),
+                 std::make_move_iterator(page.end()));
+  }
 }
 
 }  // namespace qb::http

@@ -141,12 +141,7 @@ std::expected<std::vector<typename PageStream<Op>::Item>, UcClientError> collect
   std::vector<typename PageStream<Op>::Item> out;
   while (auto records = stream.next_records()) {
     if (!*records) return std::unexpected(std::move(records->error()));
-    if (out.empty()) {
-      out = std::move(**records);  // the first page as it is: no second buffer
-    } else {
-      out.insert(out.end(), std::make_move_iterator((*records)->begin()),
-                 std::make_move_iterator((*records)->end()));
-    }
+    http::append_page(out, std::move(**records));
   }
   return out;
 }

@@ -46,8 +46,6 @@ class Budget {
   // Gives back what a charge took, once that memory is freed.
   void refund(std::size_t bytes) noexcept { left_ += bytes; }
 
-  std::size_t left() const noexcept { return left_; }
-
  private:
   std::size_t left_;
 };
