@@ -7,7 +7,19 @@ export CCACHE_NOHASHDIR=true CCACHE_BASEDIR="$PWD"
 tools/build.sh "$dir" "$@"
 
 status=0
-ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"${QB_JOBS:-$(nproc)}" || status=1
+python=python3.14
+case " $* " in
+    *" --pydebug "*)
+        # Only the binding's reference handling differs from the default
+        # build: the Python tests, under the debug interpreter's assertions
+        # and development mode (which child interpreters inherit).
+        python=python3.14d
+        export PYTHONDEVMODE=1
+        ;;
+    *)
+        ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"${QB_JOBS:-$(nproc)}" || status=1
+        ;;
+esac
 
 # The interpreter cannot run under ThreadSanitizer: the TSan build is native only.
 case " $* " in *" --tsan "*) exit $status ;; esac
@@ -21,7 +33,7 @@ case " $* " in
         ;;
 esac
 env $pytest_env PYTHONPATH="$PWD/$dir/python" QB_BUILD_DIR="$PWD/$dir" \
-    python3.14 -m pytest -q -p no:cacheprovider tests/python || status=1
+    $python -m pytest -q -p no:cacheprovider tests/python || status=1
 
 # Type information is checked once, against the default build.
 [ -z "$*" ] || exit $status

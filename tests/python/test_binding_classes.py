@@ -8,6 +8,7 @@ import os
 import sys
 import sysconfig
 import textwrap
+import threading
 import weakref
 
 import pytest
@@ -161,11 +162,26 @@ def test_none_is_an_omitted_argument_and_conversions_stop_at_the_first_failure()
 def test_a_construction_that_fails_late_keeps_nothing():
     # Fields before the failing one are already converted into the new
     # object: the object and what it took go with the error.
+    # The constructions run in a thread of their own, counted once it has
+    # ended: a free-threaded interpreter keeps part of a type's count per
+    # thread and merges it only when the thread exits.
+    # Instances left in cycles by earlier tests go first, so that a collection
+    # meanwhile cannot move the type's count.
     inner, labels = fx.Inner("a", 1), {"k": "v" * 100}
+    gc.collect()
     before = [sys.getrefcount(o) for o in (fx.Sample, inner, labels)]
-    for _ in range(1000):
-        assert error_of(lambda: fx.Sample(name="n", inner=inner, labels=labels, secret=1)) == (
-            TypeError, "'int' object is not an instance of 'str'", ["while processing 'secret'"])
+    errors = []
+
+    def construct():
+        for _ in range(1000):
+            errors.append(error_of(lambda: fx.Sample(name="n", inner=inner, labels=labels,
+                                                     secret=1)))
+
+    worker = threading.Thread(target=construct)
+    worker.start()
+    worker.join()
+    assert errors == [(TypeError, "'int' object is not an instance of 'str'",
+                       ["while processing 'secret'"])] * 1000
     assert [sys.getrefcount(o) for o in (fx.Sample, inner, labels)] == before
     with pytest.raises(TypeError):
         type("Mine", (fx.Sample,), {})

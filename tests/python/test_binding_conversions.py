@@ -2,6 +2,9 @@
 
 Classes come from the test-only module qb_binding_fixture (see test_binding_classes.py).
 """
+import threading
+import time
+
 import pytest
 
 import qb_binding_fixture as fx
@@ -234,6 +237,47 @@ def test_dict_keys_of_one_text_give_one_entry_with_the_last_value():
         s = fx.Sample(labels=labels, named=dict(zip(keys, [fx.Inner("x"), fx.Inner("y")])))
         assert s.labels == {"a": "2"} and s.named["a"].label == "y"
         assert s == fx.Sample(labels={"a": "2"}, named={"a": fx.Inner("y")})
+
+
+def test_a_text_map_keeps_its_entries_while_other_threads_encode_and_empty_it():
+    """The dict's walk must not read an entry after waiting: a value whose
+    UTF-8 another thread is making holds that value's lock, and waiting for it
+    lets a third thread free the entry's key. Every key read back must be one
+    the dict held, with its value. (Under the GIL the conversion runs whole;
+    the free-threaded interpreter is where this catches a fault.)"""
+    for trial in range(4):
+        wide = "\u00e9" * 20_000_000 + str(trial)  # its UTF-8 is made on first use
+        labels = {f"key-{i}-{trial}": "v" for i in range(32)}
+        labels[f"wide-{trial}"] = wide
+        labels.update({f"tail-{i}-{trial}": "t" for i in range(32)})
+        start = threading.Barrier(3)
+        junk = []
+
+        def encode():
+            start.wait()
+            fx.Sample(name=wide)
+
+        def empty():
+            start.wait()
+            time.sleep(0.002)
+            labels.clear()
+            junk.extend(f"junk-{i}-{trial}-" * 2 for i in range(10_000))
+
+        threads = [threading.Thread(target=encode), threading.Thread(target=empty)]
+        for t in threads:
+            t.start()
+        start.wait()
+        got = fx.Sample(labels=labels).labels
+        for t in threads:
+            t.join()
+        for key, value in got.items():
+            kind = key.split("-")[0]
+            assert kind in ("key", "wide", "tail") and key.endswith(f"-{trial}"), key[:40]
+            assert value == {"key": "v", "wide": wide, "tail": "t"}[kind], key
+    # Both roads read every kind of text: inline ASCII, made UTF-8, str subclasses.
+    for labels in ({"a": "b" * 100}, {"\u00e9": "\u00fc"}, {"a": "\U0001f600", "b": "c"},
+                   {Distinct("a"): "x", "b": "y"}):
+        assert fx.Sample(labels=labels).labels == {str(k): v for k, v in labels.items()}
 
 
 class Claims:

@@ -245,7 +245,9 @@ def test_a_length_announced_but_not_sent_is_not_held():
         for last, outcome in [(end, "b'8 bytes!'"), (b"", "FileServiceError")]:
             raw.script(_connect_reply(len(chunk + end), chunk + end))
             raw.script(_connect_reply(1 << 30, chunk), last, pause=1.0)
-            done = run_python(code)
+            # The allocator's debug hooks (a debug interpreter, development
+            # mode) fill every new block, which would write the whole length.
+            done = run_python(code, env={"PYTHONMALLOC": "malloc"})
             assert done.returncode == 0, done.stderr
             grown_mib, got = done.stdout.strip().split(" ", 1)
             assert got == outcome

@@ -3,6 +3,7 @@ import ctypes
 import importlib
 import os
 import sys
+import sysconfig
 import textwrap
 
 from conftest import run_python
@@ -39,15 +40,24 @@ class _Slot(ctypes.Structure):
     _fields_ = [("slot", ctypes.c_int), ("value", ctypes.c_void_p)]
 
 
+# The object header that starts a module definition: the free-threaded build's
+# carries an owning thread, its flags, lock and GC bits, and two counts.
+_HEADER = ([("ob_tid", ctypes.c_size_t), ("ob_flags", ctypes.c_uint16),
+            ("ob_mutex", ctypes.c_uint8), ("ob_gc_bits", ctypes.c_uint8),
+            ("ob_ref_local", ctypes.c_uint32), ("ob_ref_shared", ctypes.c_ssize_t)]
+           if sysconfig.get_config_var("Py_GIL_DISABLED")
+           else [("ob_refcnt", ctypes.c_ssize_t)]) + [("ob_type", ctypes.c_void_p)]
+
+
 class _ModuleDef(ctypes.Structure):
-    """PyModuleDef of the default build (stable ABI layout)."""
-    _fields_ = [("ob_refcnt", ctypes.c_ssize_t), ("ob_type", ctypes.c_void_p),
-                ("m_init", ctypes.c_void_p), ("m_index", ctypes.c_ssize_t),
-                ("m_copy", ctypes.c_void_p), ("m_name", ctypes.c_char_p),
-                ("m_doc", ctypes.c_char_p), ("m_size", ctypes.c_ssize_t),
-                ("m_methods", ctypes.c_void_p), ("m_slots", ctypes.POINTER(_Slot)),
-                ("m_traverse", ctypes.c_void_p), ("m_clear", ctypes.c_void_p),
-                ("m_free", ctypes.c_void_p)]
+    """PyModuleDef, with the object header of the running build."""
+    _fields_ = _HEADER + [
+        ("m_init", ctypes.c_void_p), ("m_index", ctypes.c_ssize_t),
+        ("m_copy", ctypes.c_void_p), ("m_name", ctypes.c_char_p),
+        ("m_doc", ctypes.c_char_p), ("m_size", ctypes.c_ssize_t),
+        ("m_methods", ctypes.c_void_p), ("m_slots", ctypes.POINTER(_Slot)),
+        ("m_traverse", ctypes.c_void_p), ("m_clear", ctypes.c_void_p),
+        ("m_free", ctypes.c_void_p)]
 
 
 PY_MOD_EXEC, PY_MOD_GIL, PY_MOD_GIL_NOT_USED = 2, 4, 1

@@ -41,9 +41,21 @@ PyResult<rec::Bytes> Conv<rec::Bytes>::from_py(PyObject* o, const ModuleStyle& s
     return out;
   }
   if (PyByteArray_Check(o)) {
+    // Copied under the array's lock, which nothing here can suspend; a copy
+    // that finds no memory leaves the lock before raising.
+    bool no_memory = false;
     Py_BEGIN_CRITICAL_SECTION(o);
-    out.data.assign(PyByteArray_AS_STRING(o), static_cast<std::size_t>(PyByteArray_GET_SIZE(o)));
+    try {
+      out.data.assign(PyByteArray_AS_STRING(o),
+                      static_cast<std::size_t>(PyByteArray_GET_SIZE(o)));
+    } catch (const std::bad_alloc&) {
+      no_memory = true;
+    }
     Py_END_CRITICAL_SECTION();
+    if (no_memory) {
+      PyErr_NoMemory();
+      return kPyErr;
+    }
     return out;
   }
   int status = detail::collect_items(o, style, out.data, [&](PyObject* item) {

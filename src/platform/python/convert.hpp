@@ -97,6 +97,15 @@ inline bool is_ascii(std::string_view text) noexcept {
   return (seen & 0x8080808080808080ull) == 0;
 }
 
+// The text of an exact str that stores ASCII inline, where it is its own
+// UTF-8: read without a call, so without waiting on any lock.
+inline bool inline_ascii(PyObject* o, std::string_view& out) noexcept {
+  if (!PyUnicode_CheckExact(o) || !PyUnicode_IS_COMPACT_ASCII(o)) return false;
+  out = std::string_view(static_cast<const char*>(PyUnicode_DATA(o)),
+                         static_cast<std::size_t>(PyUnicode_GET_LENGTH(o)));
+  return true;
+}
+
 // Most texts are ASCII: such a text is copied straight into a new compact
 // str, without the decoder's passes over it. A text of one character still
 // goes through the decoder, which hands out CPython's shared strings.
@@ -320,26 +329,22 @@ struct Conv<rec::Map<T>> {
     }
     bool keys_unique = true;
     if constexpr (std::is_same_v<T, std::string>) {
-      // Text converts without running Python code: the walk holds the
-      // dict's lock instead of taking a snapshot (the common map, at half
-      // the cost). Key and value are made in place from the texts the
-      // objects cache.
+      // Most text maps hold ASCII keys and values, whose text is stored in
+      // the str itself: the walk reads them under the dict's lock, with no
+      // call that could block (and so suspend the lock) between taking an
+      // entry and copying its texts. An entry whose UTF-8 must first be
+      // made (non-ASCII text takes the str's own lock to make it), or a str
+      // subclass, sends the whole map down the snapshot road below.
       rec::Map<T> out;
-      bool ok = true;
+      InlineWalk walked = InlineWalk::Done;
       Py_BEGIN_CRITICAL_SECTION(o);
-      out.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(o)));
-      Py_ssize_t pos = 0;
-      PyObject* key = nullptr;
-      PyObject* value = nullptr;
-      while (ok && PyDict_Next(o, &pos, &key, &value)) {
-        std::string_view k;
-        std::string_view v;
-        ok = Conv<std::string>::view(key, k) && Conv<std::string>::view(value, v);
-        if (ok) add(out, keys_unique, key, k, v);
-      }
+      walked = walk_inline_texts(o, out);
       Py_END_CRITICAL_SECTION();
-      if (!ok) return kPyErr;
-      return out;
+      if (walked == InlineWalk::Done) return out;
+      if (walked == InlineWalk::NoMemory) {
+        PyErr_NoMemory();
+        return kPyErr;
+      }
     }
     // A private snapshot (taken under the dict's lock): another thread, or
     // Python code run by converting a value, changing the argument meanwhile
@@ -373,6 +378,32 @@ struct Conv<rec::Map<T>> {
   }
 
  private:
+  enum class InlineWalk { Done, NeedsSnapshot, NoMemory };
+
+  // Copies every entry of the locked dict `o` whose key and value are exact
+  // strs holding ASCII text inline. Nothing here calls into the
+  // interpreter, and an allocation failure is a value rather than an
+  // exception, so the caller always reaches the end of its critical section.
+  static InlineWalk walk_inline_texts(PyObject* o, rec::Map<T>& out) noexcept {
+    try {
+      out.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(o)));
+      Py_ssize_t pos = 0;
+      PyObject* key = nullptr;
+      PyObject* value = nullptr;
+      while (PyDict_Next(o, &pos, &key, &value)) {
+        std::string_view k;
+        std::string_view v;
+        if (!detail::inline_ascii(key, k) || !detail::inline_ascii(value, v)) {
+          return InlineWalk::NeedsSnapshot;
+        }
+        out.append_unique(k, v);  // a dict's exact str keys are distinct texts
+      }
+    } catch (const std::bad_alloc&) {
+      return InlineWalk::NoMemory;
+    }
+    return InlineWalk::Done;
+  }
+
   // A dict holds no two equal keys, and two distinct exact str objects have
   // distinct UTF-8 texts: such keys are appended without a search. A str
   // subclass may redefine equality and hashing so that one dict holds two
