@@ -72,8 +72,8 @@ class ClientError final : public Error {
   static ClientError invalid_header_value(std::string_view name);
   static ClientError transfer(Kind kind, std::string url, int curl_code, int os_errno,
                               bool connected, std::string detail);
-  // `body`: the reply's body as text, when it was read (it is not part of
-  // the error's text).
+  // `body`: the reply's body as the text an error keeps of it
+  // (error_body.hpp), when it was read; it is not part of the error's text.
   static ClientError status(std::string url, std::uint16_t status,
                             std::optional<std::string> body = std::nullopt);
   static ClientError other(Kind kind, std::string url, FailureClass c, std::string detail);
