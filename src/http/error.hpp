@@ -51,7 +51,8 @@ enum class FailureClass : std::uint8_t {
   Aborted,        // the connection was aborted
   BrokenPipe,     // writing to a connection the peer closed
   UnexpectedEof,  // the connection ended before the response did
-  Other,          // our own cancellation, malformed input, out of memory...
+  Other,          // our own cancellation, malformed input, out of memory, a broken
+                  // local setting (the trusted roots)...
 };
 
 std::string_view failure_class_name(FailureClass c) noexcept;

@@ -1,0 +1,110 @@
+// Reading the trust variables, and judging the file and directory they name
+// as OpenSSL will read them.
+#include "http/trust_store.hpp"
+
+#include <openssl/err.h>
+#include <openssl/x509_vfy.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+namespace qb::http {
+namespace {
+
+constexpr const char* kFileVariable = "SSL_CERT_FILE";
+constexpr const char* kDirVariable = "SSL_CERT_DIR";
+
+std::string env_or_empty(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? std::string(v) : std::string();
+}
+
+std::string cannot_read(const std::error_code& error) {
+  return "cannot be read (" + error.message() + ")";
+}
+
+// Whether OpenSSL reads at least one certificate (or CRL) from the file, as
+// libcurl has it read the file for every connection. Its error queue is
+// left as it was found.
+bool holds_certificates(const std::string& path) {
+  std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(),
+                                                                  &X509_STORE_free);
+  ERR_set_mark();
+  const bool loaded = store && X509_STORE_load_file(store.get(), path.c_str()) == 1;
+  ERR_pop_to_mark();
+  return loaded;
+}
+
+// What is wrong with the file SSL_CERT_FILE names, or nothing.
+std::optional<std::string> file_problem(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) return "does not exist";
+  if (error) return cannot_read(error);
+  if (fs::is_directory(status)) return "is a directory";
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    return cannot_read(std::error_code(errno, std::generic_category()));
+  }
+  // Only a regular file's size tells whether it is empty.
+  if (fs::is_regular_file(status) && fs::file_size(path, error) == 0 && !error) return "is empty";
+  if (!holds_certificates(path)) return "holds no certificate in PEM form";
+  return std::nullopt;
+}
+
+// A name OpenSSL's directory lookup tries: the subject hash (eight
+// lower-case hex digits), a dot, and a sequence number ("5ed36f99.0").
+bool is_hash_name(std::string_view name) {
+  if (name.size() < 10 || name[8] != '.') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool ok = i < 8 ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')
+                          : i == 8 || (c >= '0' && c <= '9');
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// What is wrong with the directory SSL_CERT_DIR names, or nothing.
+std::optional<std::string> dir_problem(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) return "does not exist";
+  if (error) return cannot_read(error);
+  if (!fs::is_directory(status)) return "is not a directory";
+  for (fs::directory_iterator entry(path, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (is_hash_name(entry->path().filename().native())) return std::nullopt;
+  }
+  if (error) return cannot_read(error);
+  return "holds no certificate under a subject-hash name (as `openssl rehash` names them)";
+}
+
+std::string named(const char* variable, const std::string& path, const std::string& problem) {
+  return std::string(variable) + " is set to " + path + ", which " + problem;
+}
+
+}  // namespace
+
+TrustSetting TrustSetting::from_environment() {
+  return {env_or_empty(kFileVariable), env_or_empty(kDirVariable)};
+}
+
+std::optional<std::string> TrustSetting::problem() const {
+  if (!ca_file.empty()) {
+    if (auto wrong = file_problem(ca_file)) return named(kFileVariable, ca_file, *wrong);
+  } else if (!ca_dir.empty()) {
+    if (auto wrong = dir_problem(ca_dir)) return named(kDirVariable, ca_dir, *wrong);
+  }
+  return std::nullopt;
+}
+
+}  // namespace qb::http
