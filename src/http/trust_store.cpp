@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -15,6 +16,8 @@
 
 namespace qb::http {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kFileVariable = "SSL_CERT_FILE";
 constexpr const char* kDirVariable = "SSL_CERT_DIR";
@@ -40,21 +43,28 @@ bool holds_certificates(const std::string& path) {
   return loaded;
 }
 
-// What is wrong with the file SSL_CERT_FILE names, or nothing.
-std::optional<std::string> file_problem(const std::string& path) {
-  namespace fs = std::filesystem;
+// What `path` is, or what keeps it from being looked at.
+std::expected<fs::file_status, std::string> look_up(const std::string& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
-  if (status.type() == fs::file_type::not_found) return "does not exist";
-  if (error) return cannot_read(error);
-  if (fs::is_directory(status)) return "is a directory";
+  if (status.type() == fs::file_type::not_found) return std::unexpected("does not exist");
+  if (error) return std::unexpected(cannot_read(error));
+  return status;
+}
+
+// What is wrong with the file SSL_CERT_FILE names, or nothing.
+std::optional<std::string> file_problem(const std::string& path) {
+  const auto status = look_up(path);
+  if (!status) return status.error();
+  if (fs::is_directory(*status)) return "is a directory";
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
     std::fclose(f);
   } else {
     return cannot_read(std::error_code(errno, std::generic_category()));
   }
   // Only a regular file's size tells whether it is empty.
-  if (fs::is_regular_file(status) && fs::file_size(path, error) == 0 && !error) return "is empty";
+  std::error_code error;
+  if (fs::is_regular_file(*status) && fs::file_size(path, error) == 0 && !error) return "is empty";
   if (!holds_certificates(path)) return "holds no certificate in PEM form";
   return std::nullopt;
 }
@@ -74,12 +84,10 @@ bool is_hash_name(std::string_view name) {
 
 // What is wrong with the directory SSL_CERT_DIR names, or nothing.
 std::optional<std::string> dir_problem(const std::string& path) {
-  namespace fs = std::filesystem;
+  const auto status = look_up(path);
+  if (!status) return status.error();
+  if (!fs::is_directory(*status)) return "is not a directory";
   std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (status.type() == fs::file_type::not_found) return "does not exist";
-  if (error) return cannot_read(error);
-  if (!fs::is_directory(status)) return "is not a directory";
   for (fs::directory_iterator entry(path, error), end; !error && entry != end;
        entry.increment(error)) {
     if (is_hash_name(entry->path().filename().native())) return std::nullopt;
