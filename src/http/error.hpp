@@ -89,6 +89,8 @@ class ClientError final : public Error {
   bool is_invalid_header() const noexcept { return invalid_header_; }
   int curl_code() const noexcept { return curl_code_; }
   const std::string& url() const noexcept { return url_; }
+  // What failed, in the transport's words (libcurl's for a transfer).
+  const std::string& detail() const noexcept { return detail_; }
 
   std::string text() const override;
   std::string debug_text() const override;

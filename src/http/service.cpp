@@ -22,12 +22,11 @@ std::expected<Response, HttpError> PooledRequestService::call(const Request& req
   auto response = client_.send(request);
   if (response) return std::move(*response);
   ClientError& failure = response.error();
-  // libcurl could not load the roots: the file went bad after the client was made.
+  // libcurl could not load the roots: the file went bad after the client
+  // was made (or further on than the check reads).
   if (failure.curl_code() == CURLE_SSL_CACERT_BADFILE) {
-    if (auto wrong = trust_.problem()) {
-      failure = ClientError::other(failure.kind(), failure.url(), FailureClass::Other,
-                                   std::move(*wrong));
-    }
+    failure = ClientError::other(failure.kind(), failure.url(), FailureClass::Other,
+                                 trust_.load_failure(failure.detail()));
   }
   return std::unexpected(HttpError::exchange_failed(std::move(failure)));
 }

@@ -2,8 +2,10 @@
 // as OpenSSL will read them.
 #include "http/trust_store.hpp"
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
-#include <openssl/x509_vfy.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,16 +33,18 @@ std::string cannot_read(const std::error_code& error) {
   return "cannot be read (" + error.message() + ")";
 }
 
-// Whether OpenSSL reads at least one certificate (or CRL) from the file, as
-// libcurl has it read the file for every connection. Its error queue is
-// left as it was found.
-bool holds_certificates(const std::string& path) {
-  std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(),
-                                                                  &X509_STORE_free);
+// Whether OpenSSL reads a certificate from the file as the PEM reader of a
+// trust store does (a "TRUSTED CERTIFICATE" counts, other blocks are passed
+// over). Only the first is read: a client is made at the cost of one, and
+// a bundle that goes wrong further on fails its first load, once, by name.
+// OpenSSL's error queue is left as it was found.
+bool holds_certificate(const std::string& path) {
   ERR_set_mark();
-  const bool loaded = store && X509_STORE_load_file(store.get(), path.c_str()) == 1;
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(path.c_str(), "r"), &BIO_free);
+  std::unique_ptr<X509, decltype(&X509_free)> certificate(
+      bio ? PEM_read_bio_X509_AUX(bio.get(), nullptr, nullptr, nullptr) : nullptr, &X509_free);
   ERR_pop_to_mark();
-  return loaded;
+  return certificate != nullptr;
 }
 
 // What `path` is, or what keeps it from being looked at.
@@ -65,7 +69,7 @@ std::optional<std::string> file_problem(const std::string& path) {
   // Only a regular file's size tells whether it is empty.
   std::error_code error;
   if (fs::is_regular_file(*status) && fs::file_size(path, error) == 0 && !error) return "is empty";
-  if (!holds_certificates(path)) return "holds no certificate in PEM form";
+  if (!holds_certificate(path)) return "holds no certificate in PEM form";
   return std::nullopt;
 }
 
@@ -104,6 +108,12 @@ std::string named(const char* variable, const std::string& path, const std::stri
 
 TrustSetting TrustSetting::from_environment() {
   return {env_or_empty(kFileVariable), env_or_empty(kDirVariable)};
+}
+
+std::string TrustSetting::load_failure(std::string_view detail) const {
+  if (auto wrong = problem()) return std::move(*wrong);
+  if (ca_file.empty()) return std::string(detail);
+  return named(kFileVariable, ca_file, "could not be loaded: " + std::string(detail));
 }
 
 std::optional<std::string> TrustSetting::problem() const {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qb::http {
 
@@ -19,12 +20,17 @@ struct TrustSetting {
 
   // Why no TLS handshake could succeed under this setting, as a text naming
   // the variable and its path ("SSL_CERT_FILE is set to /x, which does not
-  // exist"); nothing when it can serve. The file must hold a certificate in
-  // PEM form (libcurl refuses every handshake otherwise). The directory is
-  // judged only without a file (beside one it only adds roots) and must
-  // hold a certificate under a subject-hash name, the only names OpenSSL
-  // looks up. Reads the file system (and the file's certificates) afresh.
+  // exist"); nothing when it can serve. The file must be readable and hold
+  // a certificate in PEM form (libcurl refuses every handshake otherwise).
+  // The directory is judged only without a file (beside one it only adds
+  // roots) and must hold a certificate under a subject-hash name, the only
+  // names OpenSSL looks up. Reads the file system afresh.
   std::optional<std::string> problem() const;
+
+  // The text of libcurl's failure to load the roots, `detail` being its
+  // words: what `problem` finds now, or else `detail` after the variable
+  // that names the file.
+  std::string load_failure(std::string_view detail) const;
 };
 
 }  // namespace qb::http

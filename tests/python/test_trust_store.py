@@ -154,20 +154,31 @@ def test_a_broken_setting_fails_the_first_attempt_naming_it(pki, server, trust, 
     assert f"{variable} is set to {path}, which {what}" in text, text
 
 
+BROKEN_FURTHER_ON = b"-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"
+
+
 @pytest.mark.parametrize("module", sorted(MAKE))
-def test_a_file_that_goes_bad_after_the_client_is_made_fails_naming_it(pki, server, trust,
-                                                                       module):
-    file = pki["work"] / f"goes-bad-{module}.pem"
-    shutil.copy(pki["ca"], file)
+@pytest.mark.parametrize("spoil, what", [
+    # The file goes bad after the client was made: the first load finds out.
+    (lambda file: file.write_bytes(b""), "which is empty"),
+    # A bundle whose first certificate reads but a later one does not.
+    (None, "which could not be loaded: "),
+])
+def test_roots_that_fail_to_load_fail_the_first_attempt_naming_it(pki, server, trust, module,
+                                                                    spoil, what):
+    file = pki["work"] / f"spoilt-{module}.pem"
+    ca = pki["ca"].read_bytes()
+    file.write_bytes(ca if spoil else ca + BROKEN_FURTHER_ON)
     trust(file=file)
     client = MAKE[module](server.base)
-    file.write_bytes(b"")
+    if spoil:
+        spoil(file)
     requests = server.requests
     with pytest.raises(ERRORS) as caught:
         CALL[module](client)
     text = str(caught.value)
     assert "Error after 0 retries" in text, text
-    assert f"SSL_CERT_FILE is set to {file}, which is empty" in text, text
+    assert f"SSL_CERT_FILE is set to {file}, {what}" in text, text
     assert server.requests == requests
 
 
