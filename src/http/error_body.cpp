@@ -9,7 +9,8 @@ std::string error_body_text(std::string_view bytes) {
   auto kept = text::decode_utf8_lossy_prefix(bytes, kErrorBodyTextLimit);
   if (kept.taken < bytes.size()) {
     const std::size_t left_out = bytes.size() - kept.taken;
-    kept.text += "... (" + std::to_string(left_out) + (left_out == 1 ? " more byte)" : " more bytes)");
+    kept.text += "... (" + std::to_string(left_out);
+    kept.text += left_out == 1 ? " more byte)" : " more bytes)";
   }
   return std::move(kept.text);
 }

@@ -262,7 +262,9 @@ UcClientError uc_error_from_http_error(http::HttpError error) {
   if (const http::RetryError* retry = error.retry_error();
       retry != nullptr && retry->get_if<http::RetryError::RetriesExhausted>() != nullptr) {
     if (auto status = retry->status()) {
-      if (auto api = api_error_in_reply(*status, *retry)) return {UcClientError::Api{std::move(*api)}};
+      if (auto api = api_error_in_reply(*status, *retry)) {
+        return {UcClientError::Api{std::move(*api)}};
+      }
     }
   }
   switch (error.kind()) {

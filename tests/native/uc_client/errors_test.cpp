@@ -155,18 +155,21 @@ TEST(UcErrorFromRetryError, ABodyCutForItsTextIsStillReadWholeByItsCode) {
                                  std::string(kLimit + 10, 'm') + R"("})");
   const std::string api_text =
       "API error: Temporarily unavailable: " + std::string(kLimit, 'm') + "... (10 more bytes)";
-  expect_text(uc::uc_error_from_retry_error(http::UnmappedSendError(R(R::Client{400, text}, whole))),
-              api_text);
+  auto unmapped = [](R retry) {
+    return uc::uc_error_from_retry_error(http::UnmappedSendError(std::move(retry)));
+  };
+  expect_text(unmapped(R(R::Client{400, text}, whole)), api_text);
   auto exhausted = [&](std::optional<std::string> body, std::shared_ptr<const std::string> all) {
     return R(R::RetriesExhausted{10, 10, std::chrono::seconds(1), std::chrono::seconds(180),
                                  http::ClientError::status("http://127.0.0.1:1/x", 503, body)},
              all);
   };
-  expect_text(uc::uc_error_from_http_error(http::classify_request_error_by_status(exhausted(text, whole))),
-              api_text);
+  expect_text(
+      uc::uc_error_from_http_error(http::classify_request_error_by_status(exhausted(text, whole))),
+      api_text);
   // A cut body that is no error reply: its cut text.
   const auto [junk_text, junk] = cut(std::string(kLimit + 1, 'x'));
-  expect_text(uc::uc_error_from_retry_error(http::UnmappedSendError(exhausted(junk_text, junk))),
+  expect_text(unmapped(exhausted(junk_text, junk)),
               "API error: API error 503: [] " + std::string(kLimit, 'x') + "... (1 more byte)");
 }
 
