@@ -106,3 +106,4 @@ def test_an_error_reply_costs_no_more_than_its_read(call, error):
     assert len(got["outcome"]) < 2 * mib
     if not UNDER_ASAN:
         assert got["peak"] <= 1.25 * GIB_KIB, got  # the reply cap plus the decoded budget
+        assert got["held"] <= 64 << 10, got  # nothing of the body outlives the error
