@@ -57,8 +57,8 @@ std::expected<Response, HttpError> HttpClient::execute(RequestBuilder builder) c
   auto response = run(std::move(builder));
   if (response) return std::move(*response);
   UnmappedSendError& error = response.error();
-  if (const RetryError* retry = error.retry_error()) {
-    return std::unexpected(classify_request_error_by_status(*retry));
+  if (RetryError* retry = error.retry_error()) {
+    return std::unexpected(classify_request_error_by_status(std::move(*retry)));
   }
   return std::unexpected(*error.signer_error());
 }

@@ -35,6 +35,7 @@ class UnmappedSendError final : public Error {
   Kind kind() const noexcept { return value_.index() == 0 ? Kind::Signer : Kind::Retry; }
   const HttpError* signer_error() const noexcept { return std::get_if<HttpError>(&value_); }
   const RetryError* retry_error() const noexcept { return std::get_if<RetryError>(&value_); }
+  RetryError* retry_error() noexcept { return std::get_if<RetryError>(&value_); }
 
   std::string text() const override;
   std::string debug_text() const override;

@@ -64,7 +64,6 @@ FailureClass classify_curl_failure(int curl_code, int os_errno, bool connected) 
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_ENGINE_INITFAILED:
@@ -100,6 +99,10 @@ FailureClass classify_curl_failure(int curl_code, int os_errno, bool connected) 
     case CURLE_READ_ERROR:
     case CURLE_SEND_FAIL_REWIND:
       return FailureClass::Body;
+    case CURLE_SSL_CACERT_BADFILE:
+      // The trusted roots could not be loaded: a local setting, which no
+      // attempt repeated over the network can mend.
+      return FailureClass::Other;
     default:
       // Our own aborts (write errors, callbacks), malformed input, missing
       // features, resource exhaustion: repeating cannot help.

@@ -51,7 +51,8 @@ enum class FailureClass : std::uint8_t {
   Aborted,        // the connection was aborted
   BrokenPipe,     // writing to a connection the peer closed
   UnexpectedEof,  // the connection ended before the response did
-  Other,          // our own cancellation, malformed input, out of memory...
+  Other,          // our own cancellation, malformed input, out of memory, a broken
+                  // local setting (the trusted roots)...
 };
 
 std::string_view failure_class_name(FailureClass c) noexcept;
@@ -72,8 +73,8 @@ class ClientError final : public Error {
   static ClientError invalid_header_value(std::string_view name);
   static ClientError transfer(Kind kind, std::string url, int curl_code, int os_errno,
                               bool connected, std::string detail);
-  // `body`: the reply's body as text, when it was read (it is not part of
-  // the error's text).
+  // `body`: the reply's body as the text an error keeps of it
+  // (error_body.hpp), when it was read; it is not part of the error's text.
   static ClientError status(std::string url, std::uint16_t status,
                             std::optional<std::string> body = std::nullopt);
   static ClientError other(Kind kind, std::string url, FailureClass c, std::string detail);
@@ -88,6 +89,8 @@ class ClientError final : public Error {
   bool is_invalid_header() const noexcept { return invalid_header_; }
   int curl_code() const noexcept { return curl_code_; }
   const std::string& url() const noexcept { return url_; }
+  // What failed, in the transport's words (libcurl's for a transfer).
+  const std::string& detail() const noexcept { return detail_; }
 
   std::string text() const override;
   std::string debug_text() const override;

@@ -81,6 +81,13 @@ const std::optional<std::string>& RetryError::reply_body() const noexcept {
   return kNone;
 }
 
+std::optional<std::string_view> RetryError::reply_bytes() const noexcept {
+  if (whole_reply_) return *whole_reply_;
+  const auto& body = reply_body();
+  if (!body) return std::nullopt;
+  return *body;
+}
+
 std::string RetryError::text() const {
   struct Visit {
     std::string operator()(const BareRedirect&) const {
@@ -88,8 +95,9 @@ std::string RetryError::text() const {
              "configured region";
     }
     std::string operator()(const Client& c) const {
-      return "Client error with status " + text::status_text(c.status) + ": " +
-             (c.body ? *c.body : std::string("No Body"));
+      std::string out = "Client error with status " + text::status_text(c.status) + ": ";
+      out += c.body ? std::string_view(*c.body) : std::string_view("No Body");
+      return out;
     }
     std::string operator()(const RetriesExhausted& r) const {
       return "Error after " + std::to_string(r.retries) + " retries in " +

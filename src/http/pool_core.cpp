@@ -1,17 +1,10 @@
 // A pool's shared state, and its connections across fork().
 #include "http/pool_core.hpp"
 
-#include <cstdlib>
-
 #include "http/curl_setup.hpp"
 
 namespace qb::http::detail {
 namespace {
-
-std::string env_or_empty(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? std::string(v) : std::string();
-}
 
 struct DriverDeletion {
   rt::Task task;
@@ -21,9 +14,12 @@ struct DriverDeletion {
 }  // namespace
 
 PoolCore::PoolCore(PoolSettings s, CURLM* multi)
+    : PoolCore(s, multi, TrustSetting::from_environment()) {}
+
+PoolCore::PoolCore(PoolSettings s, CURLM* multi, TrustSetting trust)
     : settings(s),
-      ca_file(env_or_empty("SSL_CERT_FILE")),
-      ca_dir(env_or_empty("SSL_CERT_DIR")),
+      ca_file(std::move(trust.ca_file)),
+      ca_dir(std::move(trust.ca_dir)),
       driver(new PoolDriver(multi)),
       lanes(new LaneSet(rt::fork_generation(), s.max_host_connections)) {}
 

@@ -9,6 +9,7 @@
 #include "http/lane.hpp"
 #include "http/pool_driver.hpp"
 #include "http/pooled_client.hpp"
+#include "http/trust_store.hpp"
 
 namespace qb::http::detail {
 
@@ -22,6 +23,7 @@ struct PoolCore {
   std::atomic<PoolDriver*> driver;
   std::atomic<LaneSet*> lanes;
 
+  // The trusted roots are read from the environment now (trust_store.hpp).
   PoolCore(PoolSettings s, CURLM* multi);
   ~PoolCore();
 
@@ -29,6 +31,9 @@ struct PoolCore {
   PoolDriver* driver_here() noexcept;
   // This process's lanes.
   LaneSet* lanes_here();
+
+ private:
+  PoolCore(PoolSettings s, CURLM* multi, TrustSetting trust);
 };
 
 }  // namespace qb::http::detail

@@ -1,11 +1,11 @@
 // The attempt loop.
 #include "http/retry.hpp"
 
+#include "http/error_body.hpp"
 #include "http/log.hpp"
 #include "platform/runtime/interrupt.hpp"
 #include "platform/text/duration.hpp"
 #include "platform/text/float_text.hpp"
-#include "platform/text/utf8.hpp"
 
 namespace qb::http {
 namespace {
@@ -22,12 +22,21 @@ void emit_retry_event(std::string_view what, std::chrono::nanoseconds pause,
   receiver->receive(log::Event{log::Level::Info, kRetryLogTarget, message});
 }
 
-// An error reply's body as text: invalid UTF-8 replaced, empty as none.
-std::expected<std::optional<std::string>, ClientError> error_body(Body& body) {
-  auto bytes = body.read_all(kReplyBodyLimit);
+// An error reply's body: its text as an error keeps it (error_body.hpp),
+// none when empty, and the whole body beside a text that was cut, for a
+// reader of the service's error body.
+struct ErrorReply {
+  std::optional<std::string> text;
+  std::shared_ptr<const std::string> whole;
+};
+
+std::expected<ErrorReply, ClientError> error_body(Response& response) {
+  auto bytes = response.body.read_all(kReplyBodyLimit, announced_length(response.headers));
   if (!bytes) return std::unexpected(std::move(bytes).error());
-  if (bytes->empty()) return std::nullopt;
-  return text::decode_utf8_lossy(*bytes);
+  if (bytes->empty()) return ErrorReply{};
+  if (bytes->size() <= kErrorBodyTextLimit) return ErrorReply{error_body_text(std::move(*bytes))};
+  std::string text = error_body_text(std::string_view(*bytes));
+  return ErrorReply{std::move(text), std::make_shared<const std::string>(std::move(*bytes))};
 }
 
 }  // namespace
@@ -50,9 +59,11 @@ std::expected<Response, RetryError> RetryableRequest::send() && {
   const Clock& clock = hooks_ != nullptr && hooks_->clock ? *hooks_->clock : steady_clock();
   const auto start = clock.now();
   auto elapsed = [&] { return std::max(clock.now() - start, std::chrono::nanoseconds::zero()); };
-  auto exhausted = [&](std::uint64_t retries, ClientError source) {
+  auto exhausted = [&](std::uint64_t retries, ClientError source,
+                       std::shared_ptr<const std::string> whole_reply = nullptr) {
     return RetryError(RetryError::RetriesExhausted{retries, max_retries_, elapsed(), retry_timeout_,
-                                                   std::move(source)});
+                                                   std::move(source)},
+                      std::move(whole_reply));
   };
   const bool idempotent = request_.is_idempotent();
 
@@ -74,16 +85,18 @@ std::expected<Response, RetryError> RetryableRequest::send() && {
       }
       bool give_up = retries == max_retries_ || elapsed() > retry_timeout_ || status < 500;
       if (give_up) {
-        auto body = error_body(response.body);
+        auto body = error_body(response);
         if (status >= 500) {
           // The last reply stays reachable (a service may explain itself in
           // it); a body that cannot be read leaves only the status.
-          return std::unexpected(exhausted(
-              retries, ClientError::status(response.url, status,
-                                           body ? std::move(*body) : std::nullopt)));
+          ErrorReply reply = body ? std::move(*body) : ErrorReply{};
+          return std::unexpected(
+              exhausted(retries, ClientError::status(response.url, status, std::move(reply.text)),
+                        std::move(reply.whole)));
         }
         if (!body) return std::unexpected(exhausted(retries, std::move(body).error()));
-        return std::unexpected(RetryError(RetryError::Client{status, std::move(*body)}));
+        return std::unexpected(RetryError(RetryError::Client{status, std::move(body->text)},
+                                          std::move(body->whole)));
       }
       ClientError status_error = ClientError::status(response.url, status);
       auto wait = pause();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "http/error.hpp"
@@ -34,7 +35,11 @@ class RetryError final : public Error {
   };
   using Value = std::variant<BareRedirect, Client, RetriesExhausted, Transport>;
 
-  RetryError(Value value) : value_(std::move(value)) {}  // NOLINT: variants convert
+  // `whole_reply`: the whole body of the reply whose text was cut to the
+  // limit of error_body.hpp, when it was.
+  RetryError(Value value,  // NOLINT: variants convert
+             std::shared_ptr<const std::string> whole_reply = nullptr)
+      : value_(std::move(value)), whole_reply_(std::move(whole_reply)) {}
 
   const Value& value() const noexcept { return value_; }
   template <class V>
@@ -44,10 +49,17 @@ class RetryError final : public Error {
   // The status of `Client`, or of `RetriesExhausted` whose source is a status
   // error (the last reply of a run of 5xx); none otherwise.
   std::optional<std::uint16_t> status() const noexcept;
-  // The body of that reply, as text (invalid UTF-8 replaced): the body of
-  // `Client`, or the last reply's of `RetriesExhausted`; none when there was
-  // no reply, the body was empty or could not be read.
+  // The body of that reply, as the text an error keeps of it (invalid UTF-8
+  // replaced, cut past a limit: error_body.hpp): the body of `Client`, or
+  // the last reply's of `RetriesExhausted`; none when there was no reply,
+  // the body was empty or could not be read.
   const std::optional<std::string>& reply_body() const noexcept;
+  // What a reader of the service's error body parses: the whole body's
+  // bytes when `reply_body` keeps only the start of it, else `reply_body`
+  // itself; none without a body.
+  std::optional<std::string_view> reply_bytes() const noexcept;
+  // Whether `reply_bytes` is the whole body behind a cut `reply_body`.
+  bool reply_was_cut() const noexcept { return whole_reply_ != nullptr; }
 
   std::string text() const override;
   std::string debug_text() const override;
@@ -55,6 +67,8 @@ class RetryError final : public Error {
 
  private:
   Value value_;
+  // Shared: copies of the error (classified, boxed) hold one body.
+  std::shared_ptr<const std::string> whole_reply_;
 };
 
 HttpError classify_request_error_by_status(RetryError error);

@@ -1,16 +1,21 @@
 // The request service: one HTTP exchange, from a built request to the
 // response head. `PooledRequestService` sends through the pooled client and
 // reports every failure of it as `ExchangeFailed`; it never looks at the
-// status. Tests implement the interface to script exchanges.
+// status. A client made under a trust setting that no handshake could get
+// past (trust_store.hpp) has its HTTPS requests refused before anything is
+// sent, by a failure that is not retried. Tests implement the interface to
+// script exchanges.
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "http/http_error.hpp"
 #include "http/pooled_client.hpp"
 #include "http/request.hpp"
 #include "http/response.hpp"
+#include "http/trust_store.hpp"
 
 namespace qb::http {
 
@@ -23,19 +28,19 @@ class RequestService {
 
 class PooledRequestService final : public RequestService {
  public:
-  explicit PooledRequestService(PooledClient client) : client_(std::move(client)) {}
+  // Reads the trust setting, as the pool did when it was made.
+  explicit PooledRequestService(PooledClient client);
 
   std::string debug_text() const override {
     return "PooledRequestService(" + client_.debug_text() + ")";
   }
-  std::expected<Response, HttpError> call(const Request& request) const override {
-    auto response = client_.send(request);
-    if (!response) return std::unexpected(HttpError::exchange_failed(std::move(response).error()));
-    return std::move(*response);
-  }
+  std::expected<Response, HttpError> call(const Request& request) const override;
 
  private:
   PooledClient client_;
+  TrustSetting trust_;
+  // What is wrong with the trust setting, when something is.
+  std::optional<std::string> untrustworthy_;
 };
 
 }  // namespace qb::http

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "http/error_body.hpp"
 #include "platform/json/read.hpp"
 #include "platform/record/record.hpp"
 #include "platform/text/debug_escape.hpp"
@@ -215,22 +216,33 @@ UcApiError uc_api_error_from_code(std::uint16_t status, std::string code, std::s
 
 namespace {
 
-// The service's error reply, when `body` is one (a code and a message).
-std::optional<UcApiError> api_error_in_body(std::uint16_t status, std::string_view body) {
+// The service's error reply, when `body` is one (a code and a message). The
+// code and message read from a whole body whose text was cut are cut the
+// same way, so that what the error keeps stays within that limit.
+std::optional<UcApiError> api_error_in_body(std::uint16_t status, std::string_view body,
+                                            bool whole_of_cut = false) {
   auto parsed = json::read<ApiErrorBody>(body, json::control_plane);
   if (!parsed || !parsed->error_code || !parsed->message) return std::nullopt;
+  if (whole_of_cut) {
+    *parsed->error_code = http::error_body_text(std::move(*parsed->error_code));
+    *parsed->message = http::error_body_text(std::move(*parsed->message));
+  }
   return uc_api_error_from_code(status, std::move(*parsed->error_code),
                                 std::move(*parsed->message));
 }
 
-// A run of 5xx replies that used up the retries, with its last reply's body.
-std::optional<std::pair<std::uint16_t, std::string_view>> exhausted_reply(
-    const http::RetryError& retry) {
-  if (retry.get_if<http::RetryError::RetriesExhausted>() == nullptr) return std::nullopt;
-  const auto status = retry.status();
-  const auto& body = retry.reply_body();
-  if (!status || !body) return std::nullopt;
-  return std::pair{*status, std::string_view(*body)};
+// The same for the reply a retry error kept: a cut body is read whole.
+std::optional<UcApiError> api_error_in_reply(std::uint16_t status, const http::RetryError& retry) {
+  const auto bytes = retry.reply_bytes();
+  if (!bytes) return std::nullopt;
+  return api_error_in_body(status, *bytes, retry.reply_was_cut());
+}
+
+// A refusal or the last reply of a run of server errors, read by its body;
+// a body that is no error reply becomes `Other` with the body's text.
+UcClientError api_error_of_reply(std::uint16_t status, const http::RetryError& retry) {
+  if (auto api = api_error_in_reply(status, retry)) return {UcClientError::Api{std::move(*api)}};
+  return {UcClientError::Api{{UcApiError::Other{status, "", retry.reply_body().value_or("")}}}};
 }
 
 }  // namespace
@@ -247,9 +259,10 @@ UcClientError uc_error_from_http_error(http::HttpError error) {
   // may still be the service's error body, whose code names the kind
   // (INTERNAL_ERROR, TEMPORARILY_UNAVAILABLE, ...). A reply that is no error
   // body leaves the transport's error, which says more than its bytes.
-  if (const http::RetryError* retry = error.retry_error()) {
-    if (auto last = exhausted_reply(*retry)) {
-      if (auto api = api_error_in_body(last->first, last->second)) {
+  if (const http::RetryError* retry = error.retry_error();
+      retry != nullptr && retry->get_if<http::RetryError::RetriesExhausted>() != nullptr) {
+    if (auto status = retry->status()) {
+      if (auto api = api_error_in_reply(*status, *retry)) {
         return {UcClientError::Api{std::move(*api)}};
       }
     }
@@ -272,14 +285,14 @@ UcClientError uc_error_from_retry_error(http::UnmappedSendError error) {
   if (const http::HttpError* signer = error.signer_error()) {
     return {UcClientError::ClientError{*signer}};
   }
-  const http::RetryError& retry = *error.retry_error();
+  http::RetryError& retry = *error.retry_error();
   if (const auto* refused = retry.get_if<http::RetryError::Client>()) {
-    return parse_api_error_body(refused->status, refused->body);
+    return api_error_of_reply(refused->status, retry);
   }
   if (retry.get_if<http::RetryError::RetriesExhausted>() != nullptr) {
-    if (auto status = retry.status()) return parse_api_error_body(*status, retry.reply_body());
+    if (auto status = retry.status()) return api_error_of_reply(*status, retry);
   }
-  return {UcClientError::ClientError{http::classify_request_error_by_status(retry)}};
+  return {UcClientError::ClientError{http::classify_request_error_by_status(std::move(retry))}};
 }
 
 }  // namespace qb::uc

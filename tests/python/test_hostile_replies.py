@@ -1,6 +1,7 @@
 """Replies built to hurt cost what their size says: what one reply decodes to is
 held within the decoded-reply budget (1 GiB), and a reply past it fails with the
-module's own error, naming the limit, with what was decoded freed.
+module's own error, naming the limit, with what was decoded freed. An error
+reply costs no more than reading it: its text keeps the start of the body.
 
 Each case runs in a fresh interpreter, so that the peak RSS measured is its own.
 """
@@ -23,6 +24,7 @@ UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
 CHILD = textwrap.dedent("""
     import json, resource, sys
     from quillbrook_sdk.quillbrook_client_py import file_service_client_py as fs
+    from quillbrook_sdk.quillbrook_client_py import quillbrook_control_plane_client_py as cp
     from quillbrook_sdk.quillbrook_client_py import uc_client_py as uc
 
     def rss_kib():
@@ -33,6 +35,7 @@ CHILD = textwrap.dedent("""
     calls = {
         "uc": lambda: uc.UnityCatalogClient(base + "/api/2.1/unity-catalog").list_catalogs(),
         "fs": lambda: fs.FileServiceClient(base).list_directory_stream("/d"),
+        "cp": lambda: cp.QuillbrookClient(base),
     }
     peak, rss = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, rss_kib()
     try:
@@ -43,6 +46,15 @@ CHILD = textwrap.dedent("""
     print(json.dumps({"peak": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - peak,
                       "held": rss_kib() - rss, "outcome": outcome}))
 """)
+
+
+def run_child(reply, call):
+    with ScriptedServerProcess() as server:
+        server.set_default(reply)
+        done = subprocess.run([sys.executable, "-c", CHILD, server.url("").rstrip("/"), call],
+                              capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    return json.loads(done.stdout)
 
 
 def empty_items():
@@ -69,14 +81,29 @@ def unknown_fields_stream():
                                   "reply would take more than its memory limit of 1 GiB"),
 ])
 def test_a_reply_past_the_budget_fails_within_it(call, reply, error):
-    with ScriptedServerProcess() as server:
-        server.set_default(reply())
-        done = subprocess.run([sys.executable, "-c", CHILD, server.url("").rstrip("/"), call],
-                              capture_output=True, text=True, timeout=120)
-    assert done.returncode == 0, done.stderr
-    got = json.loads(done.stdout)
+    got = run_child(reply(), call)
     assert got["outcome"].startswith(error), got["outcome"]
     if not UNDER_ASAN:
         assert got["peak"] <= 1.25 * GIB_KIB, got
         assert got["held"] <= 64 << 10, got  # what was decoded is freed
 
+
+
+@pytest.mark.parametrize("call, error", [
+    ("uc", "NotFoundError: Resource not found: Object not found: Client error with status 404"),
+    ("cp", "ControlPlaneError: HTTP client error: Object not found: Client error with status 404"),
+    ("fs", "FileServiceError: Files service request failed: unavailable: request failed: "
+           "Object not found: Client error with status 404"),
+])
+def test_an_error_reply_costs_no_more_than_its_read(call, error):
+    # 256 MiB of bytes that are no UTF-8: each would be a three-byte U+FFFD.
+    mib = 1 << 20
+    reply = {"status": 404, "body_b64": base64.b64encode(b"\xff" * mib).decode(), "repeat": 256}
+    got = run_child(reply, call)
+    assert got["outcome"].startswith(error), got["outcome"][:200]
+    # The text keeps the body's first MiB and says how much it left out.
+    assert got["outcome"].endswith("\ufffd... (267386880 more bytes)"), got["outcome"][-200:]
+    assert len(got["outcome"]) < 2 * mib
+    if not UNDER_ASAN:
+        assert got["peak"] <= 1.25 * GIB_KIB, got  # the reply cap plus the decoded budget
+        assert got["held"] <= 64 << 10, got  # nothing of the body outlives the error

@@ -3,6 +3,7 @@
 // which is what rules out overlong forms, surrogates and values past U+10FFFF.
 #include "platform/text/utf8.hpp"
 
+#include <algorithm>
 #include <format>
 
 namespace qb::text {
@@ -72,18 +73,25 @@ std::expected<void, Utf8Error> validate_utf8(std::string_view bytes) noexcept {
 }
 
 std::string decode_utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
+  return decode_utf8_lossy_prefix(bytes, bytes.size()).text;
+}
+
+LossyPrefix decode_utf8_lossy_prefix(std::string_view bytes, std::size_t max_bytes) {
+  const std::size_t end = std::min(bytes.size(), max_bytes);
+  LossyPrefix out;
+  out.text.reserve(end);
   std::size_t pos = 0;
-  while (pos < bytes.size()) {
+  while (pos < end) {
     const Utf8Step step = decode_utf8_step(bytes, pos);
+    if (step.length > end - pos) break;
     if (step.valid) {
-      out.append(bytes.substr(pos, step.length));
+      out.text.append(bytes.substr(pos, step.length));
     } else {
-      append_utf8(out, kReplacementCharacter);
+      append_utf8(out.text, kReplacementCharacter);
     }
     pos += step.length;
   }
+  out.taken = pos;
   return out;
 }
 

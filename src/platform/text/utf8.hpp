@@ -48,6 +48,16 @@ std::expected<void, Utf8Error> validate_utf8(std::string_view bytes) noexcept;
 // U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);
 
+// The lossy decoding of the longest start of `bytes` that is whole decoding
+// steps and at most `max_bytes` long: a sequence (or invalid subpart) that
+// would run past the limit is left out whole rather than split into
+// replacement characters. `taken` is how many bytes were decoded.
+struct LossyPrefix {
+  std::string text;
+  std::size_t taken = 0;
+};
+LossyPrefix decode_utf8_lossy_prefix(std::string_view bytes, std::size_t max_bytes);
+
 // Appends the UTF-8 form of a scalar value (U+FFFD for a surrogate or a
 // value above U+10FFFF).
 void append_utf8(std::string& out, char32_t code_point);

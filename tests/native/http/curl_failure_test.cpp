@@ -44,6 +44,8 @@ constexpr Case kCases[] = {
     {CURLE_URL_MALFORMAT, 0, false, FailureClass::Other, false, false},
     {CURLE_UNSUPPORTED_PROTOCOL, 0, false, FailureClass::Other, false, false},
     {CURLE_OUT_OF_MEMORY, 0, false, FailureClass::Other, false, false},
+    // The trusted roots cannot be loaded: a local setting, not the network.
+    {CURLE_SSL_CACERT_BADFILE, 0, true, FailureClass::Other, false, false},
 };
 
 TEST(CurlFailure, EachFailureHasItsClassAndRetryRule) {

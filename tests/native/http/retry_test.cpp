@@ -7,6 +7,7 @@
 
 #include "http/backoff.hpp"
 #include "http/client.hpp"
+#include "http/error_body.hpp"
 #include "peer_process.hpp"
 #include "scripted_server_test.hpp"
 #include "test_support.hpp"
@@ -224,8 +225,8 @@ TEST_F(RetryTest, TimeLimitStopsRetriesEvenWithRetriesLeft) {
 // A request service that answers every call with one canned response.
 class CannedService final : public http::RequestService {
  public:
-  CannedService(std::uint16_t status, http::Headers headers)
-      : status_(status), headers_(std::move(headers)) {}
+  CannedService(std::uint16_t status, http::Headers headers, std::string body = "body")
+      : status_(status), headers_(std::move(headers)), body_(std::move(body)) {}
   std::string debug_text() const override { return "CannedService"; }
   std::expected<http::Response, http::HttpError> call(const http::Request& r) const override {
     ++calls;
@@ -233,7 +234,7 @@ class CannedService final : public http::RequestService {
     response.status = status_;
     response.headers = headers_;
     response.url = std::string(r.url.href());
-    response.body = http::Body::from_bytes("body");
+    response.body = http::Body::from_bytes(body_);
     return response;
   }
   mutable std::atomic<int> calls{0};
@@ -241,6 +242,7 @@ class CannedService final : public http::RequestService {
  private:
   std::uint16_t status_;
   http::Headers headers_;
+  std::string body_;
 };
 
 TEST(RetryLoop, StatusesOutsideTheRetryRulesEndAtOnce) {
@@ -268,6 +270,50 @@ TEST(RetryLoop, StatusesOutsideTheRetryRulesEndAtOnce) {
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().text(), c.text);
     EXPECT_EQ(service->calls.load(), 1);
+  }
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(RetryLoop, AnErrorBodyPastTheLimitKeepsItsStartAsTextAndItsWholeBytes) {
+  constexpr std::size_t kLimit = http::kErrorBodyTextLimit;
+  const std::string euro = "\u20AC", fffd = "\uFFFD";
+  struct Case {
+    std::string body;
+    std::string text;
+  };
+  const Case cases[] = {
+      // Within the limit: the whole body, as ever (each invalid byte three in the text).
+      {repeated("a", kLimit - 1), repeated("a", kLimit - 1)},
+      {repeated("\xFF", kLimit), repeated(fffd, kLimit)},
+      // Past it: the bytes before it, then how many were left out.
+      {repeated("\xFF", kLimit + 1), repeated(fffd, kLimit) + "... (1 more byte)"},
+      // A sequence that would cross the limit is left out whole.
+      {repeated("a", kLimit - 1) + euro, repeated("a", kLimit - 1) + "... (3 more bytes)"},
+      {repeated("a", kLimit - 3) + euro + "bc",
+       repeated("a", kLimit - 3) + euro + "... (2 more bytes)"},
+  };
+  for (const Case& c : cases) {
+    for (std::uint16_t status : {404, 503}) {
+      SCOPED_TRACE(testing::Message() << status << " with " << c.body.size() << " bytes");
+      auto service = std::make_shared<CannedService>(status, http::Headers{}, c.body);
+      auto client = test::make_test_client({.service = service});
+      auto response = client.execute_unmapped(client.request("GET", "http://127.0.0.1:9/"));
+      ASSERT_FALSE(response);
+      const http::RetryError& error = *response.error().retry_error();
+      ASSERT_TRUE(error.reply_body());
+      EXPECT_EQ(error.reply_body()->size(), c.text.size());
+      EXPECT_TRUE(*error.reply_body() == c.text) << error.reply_body()->substr(kLimit - 8);
+      // A reader of the service's error body still has all of a cut one.
+      const bool cut = c.body.size() > kLimit;
+      EXPECT_EQ(error.reply_was_cut(), cut);
+      EXPECT_TRUE(error.reply_bytes() == (cut ? c.body : c.text));
+    }
   }
 }
 

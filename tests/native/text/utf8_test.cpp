@@ -64,4 +64,25 @@ TEST(Utf8, LossyDecodingReplacesEachMaximalSubpart) {
   for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text);
 }
 
+TEST(Utf8, ALossyPrefixEndsWhereAStepEnds) {
+  const struct {
+    std::string_view bytes;
+    std::size_t max;
+    std::string_view text;
+    std::size_t taken;
+  } cases[] = {
+      {"abc", 10, "abc", 3},
+      {"ab\xE2\x82\xAC", 4, "ab", 2},  // a sequence across the limit is left out whole
+      {"ab\xE2\x82\xAC", 5, "ab\u20AC", 5},
+      {"ab\xE2\x82\x41", 3, "ab", 2},  // so is an invalid subpart
+      {"ab\xE2\x82\x41", 4, "ab\uFFFD", 4},
+      {"\xFF\xFF", 1, "\uFFFD", 1},
+  };
+  for (const auto& c : cases) {
+    const auto prefix = qb::text::decode_utf8_lossy_prefix(c.bytes, c.max);
+    EXPECT_EQ(prefix.text, c.text) << c.max;
+    EXPECT_EQ(prefix.taken, c.taken) << c.max;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "http/error_body.hpp"
 #include "uc-client/error.hpp"
 
 namespace {
@@ -135,6 +136,41 @@ TEST(UcErrorFromRetryError, RefusalsAreReadByTheirBodyOthersByStatus) {
       http::HttpError::refused(http::ClientError::invalid_header_value("authorization"))));
   ASSERT_NE(signer.get_if<UcClientError::ClientError>(), nullptr);
   EXPECT_TRUE(signer.text().starts_with("Client Error: ")) << signer.text();
+}
+
+TEST(UcErrorFromRetryError, ABodyCutForItsTextIsStillReadWholeByItsCode) {
+  using R = http::RetryError;
+  constexpr std::size_t kLimit = http::kErrorBodyTextLimit;
+  auto cut = [](const std::string& body) {
+    return std::pair{http::error_body_text(std::string_view(body)),
+                     std::make_shared<const std::string>(body)};
+  };
+  auto expect_text = [](const UcClientError& e, const std::string& expected) {
+    const std::string text = e.text();
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected) << text.substr(0, 80) << " ... " << text.substr(text.size() - 40);
+  };
+  // The code is read from the whole body; the message keeps what a text keeps.
+  const auto [text, whole] = cut(R"({"error_code":"TEMPORARILY_UNAVAILABLE","message":")" +
+                                 std::string(kLimit + 10, 'm') + R"("})");
+  const std::string api_text =
+      "API error: Temporarily unavailable: " + std::string(kLimit, 'm') + "... (10 more bytes)";
+  auto unmapped = [](R retry) {
+    return uc::uc_error_from_retry_error(http::UnmappedSendError(std::move(retry)));
+  };
+  expect_text(unmapped(R(R::Client{400, text}, whole)), api_text);
+  auto exhausted = [&](std::optional<std::string> body, std::shared_ptr<const std::string> all) {
+    return R(R::RetriesExhausted{10, 10, std::chrono::seconds(1), std::chrono::seconds(180),
+                                 http::ClientError::status("http://127.0.0.1:1/x", 503, body)},
+             all);
+  };
+  expect_text(
+      uc::uc_error_from_http_error(http::classify_request_error_by_status(exhausted(text, whole))),
+      api_text);
+  // A cut body that is no error reply: its cut text.
+  const auto [junk_text, junk] = cut(std::string(kLimit + 1, 'x'));
+  expect_text(unmapped(exhausted(junk_text, junk)),
+              "API error: API error 503: [] " + std::string(kLimit, 'x') + "... (1 more byte)");
 }
 
 TEST(UcClientErrorText, EveryVariantInBothDebugForms) {

@@ -1,0 +1,34 @@
+// The pooled request service: one exchange through the pooled client, or
+// its refusal under a trust setting that cannot serve.
+#include "http/service.hpp"
+
+#include <curl/curl.h>
+
+namespace qb::http {
+
+PooledRequestService::PooledRequestService(PooledClient client)
+    : client_(std::move(client)),
+      trust_(TrustSetting::from_environment()),
+      untrustworthy_(trust_.problem()) {}
+
+std::expected<Response, HttpError> PooledRequestService::call(const Request& request) const {
+  // Plain HTTP trusts no roots: only HTTPS is refused.
+  const bool tls = request.url.scheme() == "https";
+  if (untrustworthy_ && tls) {
+    return std::unexpected(HttpError::exchange_failed(
+        ClientError::other(ClientError::Kind::Request, std::string(request.url.href()),
+                           FailureClass::Other, *untrustworthy_)));
+  }
+  auto response = client_.send(request);
+  if (response) return std::move(*response);
+  ClientError& failure = response.error();
+  // libcurl could not load the roots: the file went bad after the client
+  // was made (or further on than the check reads).
+  if (failure.curl_code() == CURLE_SSL_CACERT_BADFILE) {
+    failure = ClientError::other(failure.kind(), failure.url(), FailureClass::Other,
+                                 trust_.load_failure(failure.detail()));
+  }
+  return std::unexpected(HttpError::exchange_failed(std::move(failure)));
+}
+
+}  // namespace qb::http

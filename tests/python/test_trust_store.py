@@ -1,0 +1,205 @@
+"""A trust-store setting (SSL_CERT_FILE, SSL_CERT_DIR) that no handshake could
+get past is a local mistake, not a failing network: each module's HTTPS call
+fails at its first attempt, without connecting, with a text naming the
+variable and the path it holds. A sound setting still reaches the server."""
+import http.server
+import json
+import shutil
+import ssl
+import subprocess
+import threading
+
+import pytest
+import trustme
+
+import quillbrook_sdk.quillbrook_client_py as umbrella
+from scripted_peer import WORKSPACE_ID, ScriptedServer
+
+uc = umbrella.uc_client_py
+fs = umbrella.file_service_client_py
+cp = umbrella.quillbrook_control_plane_client_py
+
+# One client made (under the variables as they stand) and one call, per module.
+MAKE = {
+    "uc": lambda base: uc.UnityCatalogClient(base + "/api/2.1/unity-catalog"),
+    "fs": lambda base: fs.FileServiceClient(base),
+}
+CALL = {
+    "uc": lambda client: client.catalog("c").get(),
+    "fs": lambda client: client.delete_file("f"),
+}
+CALLS = {
+    **{m: (lambda m: lambda base: CALL[m](MAKE[m](base)))(m) for m in MAKE},
+    "cp": lambda base: cp.QuillbrookClient(base),  # made by its first call
+}
+ERRORS = (uc.UnityCatalogError, fs.FileServiceError, cp.ControlPlaneError)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    """Answers each module's call with a reply it accepts."""
+    protocol_version = "HTTP/1.1"
+
+    def answer(self):
+        self.rfile.read(int(self.headers.get("content-length") or 0))
+        self.server.requests += 1
+        if "FilesService" in self.path:
+            kind, body = "application/proto", b""
+        elif "unity-catalog" in self.path:
+            kind, body = "application/json", json.dumps({"name": "c"}).encode()
+        else:
+            kind, body = "application/json", json.dumps(
+                {"name": "workspaces/default", "id": WORKSPACE_ID}).encode()
+        self.send_response(200)
+        self.send_header("content-type", kind)
+        self.send_header("content-length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    do_GET = do_POST = answer
+
+    def log_message(self, *args):
+        pass
+
+
+class TlsServer(http.server.ThreadingHTTPServer):
+    """Counts the connections it accepts and the requests it answers."""
+    daemon_threads = True
+
+    def __init__(self, context):
+        super().__init__(("127.0.0.1", 0), Handler)
+        self.context, self.connections, self.requests = context, 0, 0
+
+    def get_request(self):
+        sock, address = super().get_request()
+        self.connections += 1
+        # The handshake happens in the handler's thread, on its first read.
+        return self.context.wrap_socket(sock, server_side=True,
+                                        do_handshake_on_connect=False), address
+
+    def handle_error(self, request, address):
+        pass  # a client that gives up on the handshake
+
+
+@pytest.fixture(scope="module")
+def pki(tmp_path_factory):
+    """The server's authority as a PEM file and as a hashed directory, and
+    the broken settings, each as (variable, path, what the text says)."""
+    work = tmp_path_factory.mktemp("trust")
+    ca = trustme.CA()
+    ca_file = work / "ca.pem"
+    ca.cert_pem.write_to_path(str(ca_file))
+    hashed = work / "hashed"
+    hashed.mkdir()
+    shutil.copy(ca_file, hashed / "ca.pem")
+    subprocess.run(["openssl", "rehash", str(hashed)], check=True)
+    (work / "empty.pem").write_bytes(b"")
+    (work / "garbage.pem").write_bytes(b"not a certificate\n" * 10)
+    (work / "empty-dir").mkdir()
+    broken = [
+        ("SSL_CERT_FILE", work / "missing.pem", "does not exist"),
+        ("SSL_CERT_FILE", work / "empty.pem", "is empty"),
+        ("SSL_CERT_FILE", work / "garbage.pem", "holds no certificate in PEM form"),
+        ("SSL_CERT_FILE", hashed, "is a directory"),
+        ("SSL_CERT_DIR", work / "missing", "does not exist"),
+        ("SSL_CERT_DIR", work / "empty-dir", "holds no certificate under a subject-hash name"),
+        ("SSL_CERT_DIR", ca_file, "is not a directory"),
+    ]
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    ca.issue_cert("127.0.0.1").configure_cert(context)
+    return {"ca": ca_file, "hashed": hashed, "work": work, "broken": broken,
+            "context": context}
+
+
+@pytest.fixture(scope="module")
+def server(pki):
+    s = TlsServer(pki["context"])
+    thread = threading.Thread(target=s.serve_forever, daemon=True)
+    thread.start()
+    s.base = f"https://127.0.0.1:{s.server_address[1]}"
+    yield s
+    s.shutdown()
+    s.server_close()
+    thread.join(timeout=10)
+
+
+@pytest.fixture
+def trust(monkeypatch):
+    """Sets the two variables for the clients made next (None: unset)."""
+    def set_to(file=None, dir=None):
+        for name, value in (("SSL_CERT_FILE", file), ("SSL_CERT_DIR", dir)):
+            if value is None:
+                monkeypatch.delenv(name, raising=False)
+            else:
+                monkeypatch.setenv(name, str(value))
+    return set_to
+
+
+def refusal(call, server):
+    """The error of a call that must neither connect nor retry."""
+    connections = server.connections
+    with pytest.raises(ERRORS) as caught:
+        call()
+    assert server.connections == connections
+    text = str(caught.value)
+    assert "Error after 0 retries" in text, text
+    return text
+
+
+@pytest.mark.parametrize("case", range(7))
+@pytest.mark.parametrize("module", sorted(CALLS))
+def test_a_broken_setting_fails_the_first_attempt_naming_it(pki, server, trust, module, case):
+    variable, path, what = pki["broken"][case]
+    trust(**{"file" if variable == "SSL_CERT_FILE" else "dir": path})
+    text = refusal(lambda: CALLS[module](server.base), server)
+    assert f"{variable} is set to {path}, which {what}" in text, text
+
+
+BROKEN_FURTHER_ON = b"-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"
+
+
+@pytest.mark.parametrize("module", sorted(MAKE))
+@pytest.mark.parametrize("spoil, what", [
+    # The file goes bad after the client was made: the first load finds out.
+    (lambda file: file.write_bytes(b""), "which is empty"),
+    # A bundle whose first certificate reads but a later one does not.
+    (None, "which could not be loaded: "),
+])
+def test_roots_that_fail_to_load_fail_the_first_attempt_naming_it(pki, server, trust, module,
+                                                                    spoil, what):
+    file = pki["work"] / f"spoilt-{module}.pem"
+    ca = pki["ca"].read_bytes()
+    file.write_bytes(ca if spoil else ca + BROKEN_FURTHER_ON)
+    trust(file=file)
+    client = MAKE[module](server.base)
+    if spoil:
+        spoil(file)
+    requests = server.requests
+    with pytest.raises(ERRORS) as caught:
+        CALL[module](client)
+    text = str(caught.value)
+    assert "Error after 0 retries" in text, text
+    assert f"SSL_CERT_FILE is set to {file}, {what}" in text, text
+    assert server.requests == requests
+
+
+@pytest.mark.parametrize("module", sorted(CALLS))
+def test_a_sound_setting_reaches_the_server(pki, server, trust, module):
+    settings = [
+        {"file": pki["ca"]},
+        {"dir": pki["hashed"]},
+        # Beside a file, a directory only adds roots: one that serves none is no fault.
+        {"file": pki["ca"], "dir": pki["work"] / "missing"},
+    ]
+    for setting in settings:
+        trust(**setting)
+        requests = server.requests
+        CALLS[module](server.base)
+        assert server.requests == requests + 1, setting
+
+
+def test_plain_http_trusts_no_roots_and_is_not_refused(pki, trust):
+    trust(file=pki["work"] / "missing.pem")
+    with ScriptedServer() as plain:
+        plain.set_default({"status": 200, "headers": [["content-type", "application/json"]],
+                           "body": json.dumps({"name": "c"})})
+        assert CALLS["uc"](plain.url("").rstrip("/")).name == "c"
