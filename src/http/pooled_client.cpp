@@ -90,7 +90,7 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
   if (rt::poll_if_due()) {
     return std::unexpected(ClientError::other(ClientError::Kind::Request,
                                               std::string(request.url.href()),
-                                              FailureClass::Other, "interrupted by a signal"));
+                                              FailureClass::Other, rt::kInterruptedText));
   }
   if (request.body && !method_may_carry_body(request.method)) {
     return std::unexpected(ClientError::other(ClientError::Kind::Request,

@@ -218,7 +218,7 @@ ClientError transfer_error(const Transfer& t, ClientError::Kind kind) {
 
 ClientError wait_error(const Transfer& t, WaitEnd end, ClientError::Kind kind) {
   if (end == WaitEnd::Interrupted) {
-    return ClientError::other(kind, t.url, FailureClass::Other, "interrupted by a signal");
+    return ClientError::other(kind, t.url, FailureClass::Other, rt::kInterruptedText);
   }
   return ClientError::transfer(
       kind, t.url, CURLE_OPERATION_TIMEDOUT, 0, t.connected.load(std::memory_order_relaxed),

@@ -128,13 +128,13 @@ def make_app(script):
         interval = min(float(reply.get("interval", 0)), MAX_DELAY)
         if not reply.get("chunked"):
             response.content_length = len(payload) * repeat
-        await response.prepare(request)
-        if request.method == "HEAD":
-            # The head alone: body bytes after it would be read as the start
-            # of the next reply on the connection.
-            await response.write_eof()
-            return response
         try:
+            await response.prepare(request)
+            if request.method == "HEAD":
+                # The head alone: body bytes after it would be read as the start
+                # of the next reply on the connection.
+                await response.write_eof()
+                return response
             for _ in range(repeat):
                 if interval:
                     for i in range(len(payload)):
@@ -144,7 +144,8 @@ def make_app(script):
                     await response.write(payload)
             await response.write_eof()
         except ConnectionError:
-            # The client went away mid-body (tests that abandon a download).
+            # The client went away (tests that abandon a download, or stop a
+            # listing while its page waits).
             raise asyncio.CancelledError()
         return response
 

@@ -26,6 +26,10 @@ namespace qb::rt {
 
 inline constexpr std::chrono::milliseconds kInterruptPollPeriod{100};
 
+// What a call that a handler interrupted fails with (the binding layer
+// raises the handler's exception in its place).
+inline constexpr const char* kInterruptedText = "interrupted by a signal";
+
 class Interrupter {
  public:
   virtual ~Interrupter() = default;
