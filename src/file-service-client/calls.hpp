@@ -72,7 +72,9 @@ std::expected<void, ConnectCallError> keep_item(std::vector<Item>& items, Item&&
                                                 mem::Budget& memory) {
   bool raised = false;
   if (!mem::reserve_one_more(items, memory, [&] { return !(raised = rt::poll_if_due()); })) {
-    if (raised) return std::unexpected(ConnectCallError(ConnectCode::Canceled, rt::kInterruptedText));
+    if (raised) {
+      return std::unexpected(ConnectCallError(ConnectCode::Canceled, rt::kInterruptedText));
+    }
     return std::unexpected(decode_failure(pb::DecodeError{pb::DecodeErrorKind::ReplyMemoryLimit}));
   }
   items.push_back(std::move(item));

@@ -89,8 +89,8 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
   // call whose signal handler raised sends nothing more.
   if (rt::poll_if_due()) {
     return std::unexpected(ClientError::other(ClientError::Kind::Request,
-                                              std::string(request.url.href()),
-                                              FailureClass::Other, rt::kInterruptedText));
+                                              std::string(request.url.href()), FailureClass::Other,
+                                              rt::kInterruptedText));
   }
   if (request.body && !method_may_carry_body(request.method)) {
     return std::unexpected(ClientError::other(ClientError::Kind::Request,

@@ -39,9 +39,7 @@ bool poll_if_due() {
   return tls_raised;
 }
 
-Clock::time_point poll_due() noexcept {
-  return tls_raised ? Clock::time_point::min() : tls_due;
-}
+Clock::time_point poll_due() noexcept { return tls_raised ? Clock::time_point::min() : tls_due; }
 
 bool interrupt_raised() noexcept { return tls_raised; }
 

@@ -168,7 +168,8 @@ TEST_F(PagingTest, ATokenSentBeforeEndsTheList) {
     server_->clear();
     std::string script = "[";
     for (std::size_t i = 0; i < c.tokens.size(); ++i) {
-      script += runs_page(static_cast<int>(i), 1, R"("nextPageToken":")" + c.tokens[i] + "\"") + ",";
+      script +=
+          runs_page(static_cast<int>(i), 1, R"("nextPageToken":")" + c.tokens[i] + "\"") + ",";
     }
     server_->script(script + runs_page(9, 1, "") + "]");
     auto runs = cpc::cp_runtime_list_runs(client, std::nullopt);

@@ -61,8 +61,8 @@ TEST_F(EndlessListingTest, EndsOnceAHandlerRaises) {
   const Listing listings[] = {
       {"uc list_catalogs",
        [] {
-         server_->script(endless_pages(R"({"catalogs":[],"next_page_token":"t@N@"})",
-                                       R"({"catalogs":[]})"));
+         server_->script(
+             endless_pages(R"({"catalogs":[],"next_page_token":"t@N@"})", R"({"catalogs":[]})"));
        },
        [] {
          auto client = uc::new_uc_rest_client(test::make_test_client(), at("/api/"));
@@ -72,7 +72,8 @@ TEST_F(EndlessListingTest, EndsOnceAHandlerRaises) {
       {"cp list_runs",
        [] {
          // The workspace the client ensures, then the pages.
-         server_->script(R"([{"status":200,"body":"{\"name\":\"workspaces/w\",\"id\":\"0f8fad5b-d9cb-469f-a165-70867728950e\"}"}])");
+         server_->script(R"([{"status":200,"body":"{\"name\":\"workspaces/w\",)"
+                         R"(\"id\":\"0f8fad5b-d9cb-469f-a165-70867728950e\"}"}])");
          server_->script(endless_pages(R"({"runs":[],"nextPageToken":"t@N@"})", R"({"runs":[]})"));
        },
        [] {
@@ -87,7 +88,8 @@ TEST_F(EndlessListingTest, EndsOnceAHandlerRaises) {
          // times over: a stream of 6.5 GB with no end mark.
          server_->script(R"([{"status":200,"chunked":true,"repeat":100000,)"
                          R"("headers":[["content-type","application/connect+proto"]],)"
-                         R"("body_b64":")" + std::string(87'380, 'A') + R"("}])");
+                         R"("body_b64":")" +
+                         std::string(87'380, 'A') + R"("}])");
        },
        [] {
          fs::FilesServiceConnectClient client(fs::default_connect_settings(at("/")),
