@@ -124,8 +124,8 @@ std::vector<std::pair<std::string_view, std::string>> page_query(const Message& 
 // Every item of every page, in order, or the first page's failure (the items
 // gathered before it are dropped). The listing ends after a page whose next
 // token is empty, or once the pages have brought `page_size` items or more;
-// a page is never cut. A next token equal to the one just sent fails the
-// listing rather than loop. The count is kept in 64 bits, so no page size (not
+// a page is never cut. A next token this listing sent before fails it
+// rather than loop. The count is kept in 64 bits, so no page size (not
 // even the most negative 32-bit value) can wrap it into a large budget.
 template <class Client, class Message, class Page, class Item>
 std::expected<std::vector<Item>, ControlPlaneClientError> collect_pages(
@@ -136,6 +136,7 @@ std::expected<std::vector<Item>, ControlPlaneClientError> collect_pages(
   const auto path = fill_path(op.path, message.*op.path_field);
   if (!path) return std::unexpected(std::move(path.error()));
   message.page_token.reset();
+  http::SentPageTokens sent;
   for (;;) {
     auto page = send_exchange<Page>(
         client, Exchange{.method = "GET", .path = *path, .query = page_query(message)});
@@ -147,7 +148,7 @@ std::expected<std::vector<Item>, ControlPlaneClientError> collect_pages(
       finished = *remaining < 1;
     }
     if (!finished) {
-      if (auto repeated = http::repeated_page_token(message.page_token, page->next_page_token)) {
+      if (auto repeated = sent.check(page->next_page_token)) {
         return std::unexpected(ControlPlaneClientError::malformed_response(
             json::Error{std::move(*repeated), std::nullopt}));
       }

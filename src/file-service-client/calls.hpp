@@ -22,6 +22,7 @@
 #include "file-service-proto/codec.hpp"
 #include "platform/memory/budget.hpp"
 #include "platform/protowire/encode.hpp"
+#include "platform/runtime/interrupt.hpp"
 
 namespace qb::fs {
 
@@ -61,11 +62,19 @@ std::expected<M, ConnectCallError> decode_response(std::string_view bytes,
 }
 
 // Keeps one more item of a stream collected whole, its slot charged to the
-// stream's budget with everything its messages decoded to.
+// stream's budget with everything its messages decoded to. The list grows
+// while the call waits on the network, and mapping the pages of a large new
+// block takes long (a second for a gigabyte on a virtual machine): the
+// call's interrupter is polled between slices of them, and a raised handler
+// ends the stream there.
 template <class Item>
 std::expected<void, ConnectCallError> keep_item(std::vector<Item>& items, Item&& item,
                                                 mem::Budget& memory) {
-  if (!mem::reserve_one_more(items, memory)) {
+  bool raised = false;
+  if (!mem::reserve_one_more(items, memory, [&] { return !(raised = rt::poll_if_due()); })) {
+    if (raised) {
+      return std::unexpected(ConnectCallError(ConnectCode::Canceled, rt::kInterruptedText));
+    }
     return std::unexpected(decode_failure(pb::DecodeError{pb::DecodeErrorKind::ReplyMemoryLimit}));
   }
   items.push_back(std::move(item));

@@ -11,6 +11,7 @@
 #include "http/response.hpp"
 #include "http/transfer.hpp"
 #include "platform/memory/fresh_pages.hpp"
+#include "platform/runtime/interrupt.hpp"
 
 namespace qb::http {
 namespace detail {
@@ -200,7 +201,7 @@ std::expected<bool, ClientError> Body::read_pieces(PieceSink take) {
   // thread, while lane_wait drives the transfer.
   t->sink = &take;
   if (resume) detail::resume_paused(t);
-  const auto end = detail::lane_wait(*t, [t] {
+  auto end = detail::lane_wait(*t, [t] {
     std::lock_guard lock(t->mutex);
     return t->finished || t->sink_full;
   });
@@ -209,6 +210,8 @@ std::expected<bool, ClientError> Body::read_pieces(PieceSink take) {
     stop();
     return false;
   }
+  // A handler that raised between two pieces ended the transfer there.
+  if (rt::interrupt_raised()) end = detail::WaitEnd::Interrupted;
   if (end != detail::WaitEnd::Ready) {
     return std::unexpected(give_up(detail::wait_error(*t, end, ClientError::Kind::Body)));
   }

@@ -88,34 +88,16 @@ LaneTake LaneSet::take(const PoolCore& pool) {
   std::unique_lock lock(mutex_);
   if (idle_.empty() && all_.size() == bound_) {
     // Every connection the pool may hold is busy: wait for one to come back.
-    rt::Interrupter* interrupter = rt::current_interrupter();
     // The wait's own start is read precisely: the coarse clock of the
     // activity stamps can lag by more than its tick on a loaded machine,
     // which would end the wait before the limit.
     const std::int64_t since = std::chrono::steady_clock::now().time_since_epoch().count();
     ++waiting_;
-    while (idle_.empty()) {
-      const auto now = std::chrono::steady_clock::now();
-      const auto stall_at = stalled_after(std::max(since, latest_activity()), pool);
-      if (now >= stall_at) {
-        --waiting_;
-        return {nullptr, WaitEnd::Stalled};
-      }
-      const auto until = interrupter != nullptr
-                             ? std::min(stall_at, now + rt::kInterruptPollPeriod)
-                             : stall_at;
-      if (returned_.wait_until(lock, until, [this] { return !idle_.empty(); })) break;
-      if (interrupter != nullptr) {
-        lock.unlock();
-        const bool raised = rt::poll_interrupt();
-        lock.lock();
-        if (raised) {
-          --waiting_;
-          return {nullptr, WaitEnd::Interrupted};
-        }
-      }
-    }
+    const WaitEnd end = wait_on(
+        lock, returned_, [this] { return !idle_.empty(); },
+        [&] { return stalled_after(std::max(since, latest_activity()), pool); });
     --waiting_;
+    if (end != WaitEnd::Ready) return {nullptr, end};
   }
   if (!idle_.empty()) {
     Lane* lane = idle_.back();

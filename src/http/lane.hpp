@@ -21,6 +21,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -31,6 +32,7 @@
 
 #include "http/curl_setup.hpp"
 #include "http/request.hpp"
+#include "platform/runtime/interrupt.hpp"
 
 namespace qb::http::detail {
 
@@ -60,6 +62,22 @@ struct Lane {
 
 // How a wait ended.
 enum class WaitEnd : std::uint8_t { Ready, Stalled, Interrupted };
+
+// A reader's wait on `changed` (with `lock` held on entry and on return):
+// until `ready()` holds, until the instant `stall_at()` has passed, or until
+// the calling thread's interrupter reports a raised handler (polled when
+// due, with the lock released, also when the wait ends at once).
+template <class Ready, class StallAt>
+WaitEnd wait_on(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Ready ready,
+                StallAt stall_at) {
+  for (;;) {
+    if (rt::poll_if_due(lock)) return WaitEnd::Interrupted;
+    if (ready()) return WaitEnd::Ready;
+    const std::chrono::steady_clock::time_point stall = stall_at();
+    if (std::chrono::steady_clock::now() >= stall) return WaitEnd::Stalled;
+    changed.wait_until(lock, std::min(stall, rt::poll_due()));
+  }
+}
 
 // The lane a call may take, or why it has none: `lane` null with `end`
 // Ready when libcurl cannot open one; `end` Stalled or Interrupted when the

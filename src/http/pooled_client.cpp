@@ -84,11 +84,13 @@ std::optional<ClientError> hand_to_worker(Transfer* t, const Request& request,
 }  // namespace
 
 std::expected<Response, ClientError> PooledClient::send(const Request& request) const {
-  // A call whose signal handler raised sends nothing more.
-  if (rt::interrupt_raised()) {
+  // Every attempt polls the call's interrupter when due, so that a run of
+  // instant replies (an endless listing, fast retries) stays stoppable; a
+  // call whose signal handler raised sends nothing more.
+  if (rt::poll_if_due()) {
     return std::unexpected(ClientError::other(ClientError::Kind::Request,
-                                              std::string(request.url.href()),
-                                              FailureClass::Other, "interrupted by a signal"));
+                                              std::string(request.url.href()), FailureClass::Other,
+                                              rt::kInterruptedText));
   }
   if (request.body && !method_may_carry_body(request.method)) {
     return std::unexpected(ClientError::other(ClientError::Kind::Request,

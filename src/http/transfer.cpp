@@ -10,6 +10,7 @@
 
 #include "http/pool_core.hpp"
 #include "http/pool_driver.hpp"
+#include "platform/runtime/interrupt.hpp"
 #include "platform/text/duration.hpp"
 
 namespace qb::http::detail {
@@ -153,8 +154,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
   std::size_t bytes = size * n;
   if (t->sink != nullptr) {
     // The reader's own thread, on a lane: the bytes go to it where they lie.
-    // Bytes that come after it is full end the transfer (a short count).
-    if (t->sink_full) return bytes == 0 ? 1 : 0;
+    // Bytes that come after it is full end the transfer (a short count), as
+    // do bytes that come once the call's interrupter raised: one step of
+    // libcurl can bring megabytes, so the call polls between its pieces.
+    if (t->sink_full || rt::poll_if_due()) return bytes == 0 ? 1 : 0;
     if (!(*t->sink)(std::string_view(data, bytes))) t->sink_full = true;
     return bytes;
   }
@@ -215,7 +218,7 @@ ClientError transfer_error(const Transfer& t, ClientError::Kind kind) {
 
 ClientError wait_error(const Transfer& t, WaitEnd end, ClientError::Kind kind) {
   if (end == WaitEnd::Interrupted) {
-    return ClientError::other(kind, t.url, FailureClass::Other, "interrupted by a signal");
+    return ClientError::other(kind, t.url, FailureClass::Other, rt::kInterruptedText);
   }
   return ClientError::transfer(
       kind, t.url, CURLE_OPERATION_TIMEDOUT, 0, t.connected.load(std::memory_order_relaxed),

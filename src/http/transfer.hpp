@@ -153,23 +153,20 @@ std::chrono::steady_clock::time_point stall_deadline(const Transfer& t) noexcept
 
 // Drives a lane's transfer on the calling thread until `ready()` holds, no
 // bytes have moved for the stall limit, or the thread's interrupter reports
-// a raised handler (polled at most every kInterruptPollPeriod, and only
-// while the wait lasts).
+// a raised handler. The interrupter is polled when due (rt::poll_if_due),
+// also by a wait that ends at once: a run of instant replies polls as a
+// long wait does.
 template <class Pred>
 WaitEnd lane_wait(Transfer& t, Pred ready) {
   using std::chrono::steady_clock;
-  rt::Interrupter* interrupter = rt::current_interrupter();
-  auto next_poll = steady_clock::now() + rt::kInterruptPollPeriod;
+  if (rt::poll_if_due()) return WaitEnd::Interrupted;
   lane_step(&t, std::chrono::milliseconds(0));
   while (!ready()) {
+    if (rt::poll_if_due()) return WaitEnd::Interrupted;
     const auto now = steady_clock::now();
     const auto stall_at = stall_deadline(t);
     if (now >= stall_at) return WaitEnd::Stalled;
-    if (interrupter != nullptr && now >= next_poll) {
-      if (rt::poll_interrupt()) return WaitEnd::Interrupted;
-      next_poll = steady_clock::now() + rt::kInterruptPollPeriod;
-    }
-    auto until = interrupter != nullptr ? std::min(stall_at, next_poll) : stall_at;
+    const auto until = std::min(stall_at, rt::poll_due());
     lane_step(&t, std::chrono::ceil<std::chrono::milliseconds>(until - now));
   }
   return WaitEnd::Ready;
@@ -178,13 +175,12 @@ WaitEnd lane_wait(Transfer& t, Pred ready) {
 // Waits until `ready` holds (checked under the transfer's mutex, held on
 // entry and on return), until no bytes have moved for the pool's stall
 // limit, or until the calling thread's interrupter reports a raised signal
-// handler (polled every kInterruptPollPeriod, without the mutex). A lane's
-// transfer is driven by the waiting reader itself. The reader sleeps at
-// once: spinning would buy a few microseconds of latency with a core's
-// worth of CPU.
+// handler (polled when due, without the mutex, also when the wait ends at
+// once). A lane's transfer is driven by the waiting reader itself. The
+// reader sleeps at once: spinning would buy a few microseconds of latency
+// with a core's worth of CPU.
 template <class Pred>
 WaitEnd wait_for(Transfer& t, std::unique_lock<std::mutex>& lock, Pred ready) {
-  if (ready()) return WaitEnd::Ready;
   if (t.lane != nullptr) {
     lock.unlock();
     const WaitEnd end = lane_wait(t, [&] {
@@ -194,28 +190,8 @@ WaitEnd wait_for(Transfer& t, std::unique_lock<std::mutex>& lock, Pred ready) {
     lock.lock();
     return end;
   }
-  rt::Interrupter* interrupter = rt::current_interrupter();
-  WaitEnd end = WaitEnd::Ready;
   t.reader_waiting = true;
-  while (!ready()) {
-    const auto stall_at = stall_deadline(t);
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= stall_at) {
-      end = WaitEnd::Stalled;
-      break;
-    }
-    const auto until = interrupter ? std::min(stall_at, now + rt::kInterruptPollPeriod) : stall_at;
-    if (t.changed.wait_until(lock, until, ready)) break;
-    if (interrupter != nullptr) {
-      lock.unlock();
-      const bool raised = rt::poll_interrupt();
-      lock.lock();
-      if (raised) {
-        end = WaitEnd::Interrupted;
-        break;
-      }
-    }
-  }
+  const WaitEnd end = wait_on(lock, t.changed, ready, [&] { return stall_deadline(t); });
   t.reader_waiting = false;
   return end;
 }

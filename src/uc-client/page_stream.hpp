@@ -7,8 +7,9 @@
 // is also the stream's budget: no further page is fetched once the records
 // received reach it (all records of a fetched page are still handed out). The
 // budget is counted in 64 bits, so no limit wraps around. A page without a
-// token, or with an empty one, is the last; a page whose token repeats the
-// one just sent is an error (its records dropped) rather than a loop.
+// token, or with an empty one, is the last; a page whose token repeats one
+// this stream sent before is an error (its records dropped) rather than a
+// loop.
 #pragma once
 
 #include <cstddef>
@@ -110,7 +111,7 @@ class PageStream {
       position_ = Position::Done;
       return std::nullopt;
     }
-    if (auto repeated = http::repeated_page_token(request.page_token, *page->next_page_token)) {
+    if (auto repeated = sent_.check(*page->next_page_token)) {
       buffer_.clear();
       return UcClientError{UcClientError::MalformedResponse{{std::move(*repeated), std::nullopt}}};
     }
@@ -123,6 +124,7 @@ class PageStream {
   std::optional<std::int64_t> budget_;
   Position position_ = Position::First;
   std::string token_;
+  http::SentPageTokens sent_;
   std::vector<Item> buffer_;
   std::size_t index_ = 0;
   std::size_t pages_ = 0;

@@ -15,13 +15,16 @@ It is then driven by JSON lines on stdin, each answered by one JSON line:
 REPLY: {"status": 200, "headers": [[name, value], ...], "body": "text",
         "body_b64": "...", "repeat": N, "delay": seconds, "times": N,
         "fault": "reset" | "close" | "reset_after_head" | "raw",
-        "chunked": true, "interval": seconds}
+        "chunked": true, "interval": seconds, "counter": "MARK"}
   "repeat" sends the body N times over (large bodies); "times" repeats a reply N times; "delay" waits before replying (bounded by
   the test); "fault" resets or closes the connection instead of replying
   ("reset_after_head" sends the head and part of the body, then resets;
   "raw" writes the body's bytes as they are, as the whole reply, and
   closes). "chunked" sends the body without a length; "interval" sends it
-  one byte at a time, waiting that long before each byte.
+  one byte at a time, waiting that long before each byte. "counter" replaces
+  every MARK in the body by the number of replies sent so far, so that a
+  reply served again and again (a default, or "times") carries a fresh page
+  token each time.
 REQUEST: {"method", "path" (with query), "headers": [[name, value], ...]
           (bytes as latin-1), "body_b64", "connection": N}
 
@@ -53,6 +56,7 @@ class Script:
         self.default = dict(DEFAULT_REPLY)
         self.requests = []
         self.connections = 0
+        self.sent = 0
 
     def next_reply(self):
         if not self.replies:
@@ -74,10 +78,13 @@ def reset(transport):
     transport.abort()
 
 
-def payload_of(reply):
+def payload_of(reply, sent=0):
     if "body_b64" in reply:
         return base64.b64decode(reply["body_b64"])
-    return reply.get("body", "").encode()
+    body = reply.get("body", "")
+    if reply.get("counter"):
+        body = body.replace(reply["counter"], str(sent))
+    return body.encode()
 
 
 def make_app(script):
@@ -92,6 +99,7 @@ def make_app(script):
             "connection": peer[1] if peer else 0,
         })
         reply = dict(script.next_reply())
+        script.sent += 1
         if reply.get("delay"):
             await asyncio.sleep(min(float(reply["delay"]), MAX_DELAY))
         fault = reply.get("fault")
@@ -105,7 +113,7 @@ def make_app(script):
             else:
                 request.transport.close()
             raise asyncio.CancelledError()
-        payload = payload_of(reply)
+        payload = payload_of(reply, script.sent)
         response = web.StreamResponse(status=reply.get("status", 200))
         for name, value in reply.get("headers", []):
             response.headers.add(name, value)
@@ -120,13 +128,13 @@ def make_app(script):
         interval = min(float(reply.get("interval", 0)), MAX_DELAY)
         if not reply.get("chunked"):
             response.content_length = len(payload) * repeat
-        await response.prepare(request)
-        if request.method == "HEAD":
-            # The head alone: body bytes after it would be read as the start
-            # of the next reply on the connection.
-            await response.write_eof()
-            return response
         try:
+            await response.prepare(request)
+            if request.method == "HEAD":
+                # The head alone: body bytes after it would be read as the start
+                # of the next reply on the connection.
+                await response.write_eof()
+                return response
             for _ in range(repeat):
                 if interval:
                     for i in range(len(payload)):
@@ -136,7 +144,8 @@ def make_app(script):
                     await response.write(payload)
             await response.write_eof()
         except ConnectionError:
-            # The client went away mid-body (tests that abandon a download).
+            # The client went away (tests that abandon a download, or stop a
+            # listing while its page waits).
             raise asyncio.CancelledError()
         return response
 

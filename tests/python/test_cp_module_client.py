@@ -303,18 +303,20 @@ def test_failed_requests_raise_control_plane_error(server, client, call, replies
     (lambda c: c.list_inference_endpoints(), "inferenceEndpoints",
      f"/workspace/{WS}/inference-endpoints"),
 ])
-def test_a_repeated_page_token_ends_every_list(server, client, call, listed, path):
-    """A server that answers with the token it was just sent would be asked for
-    the same page forever; the list fails at the repeat instead."""
-    server.reply_with(reply_of({listed: [{}], "nextPageToken": "t"}),
-                      reply_of({listed: [{}], "nextPageToken": "t"}),
+@pytest.mark.parametrize("tokens", [["t", "t"], ["a", "b", "a"]])
+def test_a_repeated_page_token_ends_every_list(server, client, call, listed, path, tokens):
+    """A server that answers with a token it was already sent (the one just
+    sent, or one from pages back) would be asked for the same pages forever;
+    the list fails at the repeat instead."""
+    server.reply_with(*[reply_of({listed: [{}], "nextPageToken": t}) for t in tokens],
                       reply_of({listed: [{}]}))
     with pytest.raises(cp.ControlPlaneError) as caught:
         call(client)
-    assert caught.value.args == ('malformed response: the server repeated the page token "t" it '
-                                 "was sent, so the listing would never end",)
+    assert caught.value.args == ("malformed response: the server repeated the page token "
+                                 f'"{tokens[-1]}" it was sent, so the listing would never end',)
     sep = "&" if "?" in path else "?"
-    assert [p for _, p, _, _ in server.recorded()] == [path, f"{path}{sep}page_token=t"]
+    assert [p for _, p, _, _ in server.recorded()] == (
+        [path] + [f"{path}{sep}page_token={t}" for t in tokens[:-1]])
 
 
 @pytest.mark.parametrize("call, kind, message, note", [

@@ -1,6 +1,6 @@
 """What a careless base URL or a silent server does to a call of each of the
 three modules: credentials in the URL are never sent nor shown, and a call
-blocked on a server answers Ctrl-C."""
+blocked on a server, or listing without end, answers Ctrl-C."""
 import json
 import textwrap
 
@@ -124,3 +124,66 @@ def test_a_blocked_call_answers_sigint_and_the_process_goes_on(server):
     waited = json.loads(proc.stdout)
     assert waited.pop("after") == "c"
     assert all(isinstance(t, float) and 0.25 < t < 1.3 for t in waited.values()), waited
+
+
+# A listing that would never end, per module: the call in a fresh process,
+# the replies that keep it going (each page at once, with a fresh token; a
+# stream of empty messages, each written on its own).
+ENDLESS = {
+    "uc": ("uc.UnityCatalogClient(base).list_catalogs", [],
+           {"status": 200, "headers": [["content-type", "application/json"]],
+            "body": '{"catalogs":[],"next_page_token":"t@N@"}', "counter": "@N@"}),
+    "cp": ("cp.QuillbrookClient(base).list_runs", [ensure_reply()],
+           {"status": 200, "headers": [["content-type", "application/json"]],
+            "body": '{"runs":[],"nextPageToken":"t@N@"}', "counter": "@N@"}),
+    "fs": ("(lambda: fs.FileServiceClient(base).list_directory_stream('/d'))", [],
+           {"status": 200, "headers": [["content-type", "application/connect+proto"]],
+            "body": "\0" * 5, "repeat": 1_000_000, "chunked": True}),
+}
+
+
+@pytest.mark.parametrize("module", sorted(ENDLESS))
+def test_ctrl_c_ends_an_endless_listing(server, module):
+    """No page or message makes the call wait, so only the call's own polling
+    between them can see the signal."""
+    listing, first, endless = ENDLESS[module]
+    server.clear()
+    server.script(first)
+    server.set_default(endless)
+    code = textwrap.dedent(f"""
+        import json, os, signal, threading, time
+        import quillbrook_sdk.quillbrook_client_py as umbrella
+        uc = umbrella.uc_client_py
+        fs = umbrella.file_service_client_py
+        cp = umbrella.quillbrook_control_plane_client_py
+        base = {server.url("/")!r}
+        listing = {listing}
+        sent = []
+
+        def interrupt():
+            sent.append(time.monotonic())
+            os.kill(os.getpid(), signal.SIGINT)
+
+        def stuck():
+            print(json.dumps("still listing 20 s after SIGINT"), flush=True)
+            os._exit(0)
+
+        threading.Timer(0.3, interrupt).start()
+        watchdog = threading.Timer(20.3, stuck)
+        watchdog.daemon = True
+        watchdog.start()
+        try:
+            listing()
+            out = "returned"
+        except KeyboardInterrupt:
+            out = time.monotonic() - sent[0]
+        except Exception as e:
+            out = repr(e)
+        print(json.dumps(out))
+    """)
+    proc = run_python(code)
+    assert proc.returncode == 0, proc.stderr
+    waited = json.loads(proc.stdout)
+    # Well within a bound no loaded machine reaches: a listing that ignores
+    # the signal never ends.
+    assert isinstance(waited, float) and waited < 5, waited

@@ -94,17 +94,21 @@ def test_refusals_become_the_module_exceptions(server, root, status, code, error
     (lambda r: r.list_shares(), "shares", "shares"),
     (lambda r: r.list_tag_policies(), "tag_policies", "tag-policies"),
 ])
-def test_a_repeated_page_token_ends_every_list(server, root, call, items, path):
-    """A server that answers with the token it was just sent would be asked for
-    the same page forever; the list fails at the repeat instead."""
-    server.script([{"status": 200, "body": json.dumps({items: [], "next_page_token": "t"})}] * 2
-                  + [{"status": 200, "body": json.dumps({items: []})}])
+@pytest.mark.parametrize("tokens", [["t", "t"], ["a", "b", "a"]])
+def test_a_repeated_page_token_ends_every_list(server, root, call, items, path, tokens):
+    """A server that answers with a token it was already sent (the one just
+    sent, or one from pages back) would be asked for the same pages forever;
+    the list fails at the repeat instead."""
+    server.script([{"status": 200, "body": json.dumps({items: [], "next_page_token": t})}
+                   for t in tokens] + [{"status": 200, "body": json.dumps({items: []})}])
     with pytest.raises(uc.GenericError) as info:
         call(root)
-    assert str(info.value).startswith('Malformed response: the server repeated the page token "t" '
-                                      "it was sent, so the listing would never end\n\nDebug source:")
+    assert str(info.value).startswith(
+        f'Malformed response: the server repeated the page token "{tokens[-1]}" '
+        "it was sent, so the listing would never end\n\nDebug source:")
     sep = "&" if "?" in path else "?"
-    assert sent(server) == [("GET", P + path), ("GET", P + path + sep + "page_token=t")]
+    assert sent(server) == [("GET", P + path)] + [("GET", P + path + sep + "page_token=" + t)
+                                                  for t in tokens[:-1]]
 
 
 def test_the_debug_part_lays_out_every_nested_level(server, root):

@@ -53,13 +53,18 @@ class Budget {
 // Makes room for one more element of `v` as reserve_one_more does, charging
 // the new block before it is taken and giving back the old one once it is
 // gone: while the elements move, both blocks are live, and the charge says so.
-template <class T>
-[[nodiscard]] bool reserve_one_more(std::vector<T>& v, Budget& budget) {
+// False when the budget cannot take the new block, or `go_on` stopped the
+// growth (nothing charged then).
+template <class T, class GoOn = AlwaysGoOn>
+[[nodiscard]] bool reserve_one_more(std::vector<T>& v, Budget& budget, GoOn&& go_on = {}) {
   if (v.size() < v.capacity()) return true;
   const std::size_t before = v.capacity() * sizeof(T);
   const std::size_t grown = (v.empty() ? 1 : 2 * v.size()) * sizeof(T);
   if (!budget.charge(grown)) return false;
-  reserve_one_more(v);
+  if (!reserve_one_more(v, go_on)) {
+    budget.refund(grown);
+    return false;
+  }
   budget.refund(before);
   return true;
 }

@@ -7,7 +7,9 @@
 // one call), so such buffers ask for their pages ahead of the writes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -34,24 +36,53 @@ void populate(void* data, std::size_t bytes) noexcept;
 // small blocks come from memory the allocator has touched before.
 inline constexpr std::size_t kPopulateMin = std::size_t{1} << 20;
 
+// The pages `populate_while` maps between two questions: about ten
+// milliseconds' worth on a virtual machine, where fresh pages come at about
+// a gigabyte a second.
+inline constexpr std::size_t kPopulateSlice = std::size_t{8} << 20;
+
+// populate, a slice at a time, asking `go_on()` before each: false (the
+// rest left to come by faults) once it answered no. Slices end on multiples
+// of kPopulateSlice, so each holds whole pages and whole huge pages.
+template <class GoOn>
+bool populate_while(void* data, std::size_t bytes, GoOn&& go_on) {
+  auto* at = static_cast<char*>(data);
+  char* const end = at + bytes;
+  while (at < end) {
+    if (!go_on()) return false;
+    const auto next = (reinterpret_cast<std::uintptr_t>(at) / kPopulateSlice + 1) * kPopulateSlice;
+    char* const to = std::min(end, at + (next - reinterpret_cast<std::uintptr_t>(at)));
+    populate(at, static_cast<std::size_t>(to - at));
+    at = to;
+  }
+  return true;
+}
+
+// Never stops a growth.
+struct AlwaysGoOn {
+  constexpr bool operator()() const noexcept { return true; }
+};
+
 // Makes room for one more element of `v`, growing it as push_back would
 // (doubling) but, once the new block is large, with its pages asked for
 // before the elements move into it. A list of large records decoded from a
 // big reply would otherwise fault on every page of every block it passes
-// through.
-template <class T>
-void reserve_one_more(std::vector<T>& v) {
-  if (v.size() < v.capacity()) return;
+// through. `go_on` is asked between slices of those pages (populate_while)
+// and may stop the growth: false, `v` as it was.
+template <class T, class GoOn = AlwaysGoOn>
+bool reserve_one_more(std::vector<T>& v, GoOn&& go_on = {}) {
+  if (v.size() < v.capacity()) return true;
   const std::size_t grown = v.empty() ? 1 : 2 * v.size();
   if (grown * sizeof(T) < kPopulateMin) {
     v.reserve(grown);
-    return;
+    return true;
   }
   std::vector<T> bigger;
   bigger.reserve(grown);
-  populate(bigger.data(), grown * sizeof(T));
+  if (!populate_while(bigger.data(), grown * sizeof(T), go_on)) return false;
   std::move(v.begin(), v.end(), std::back_inserter(bigger));
   v = std::move(bigger);
+  return true;
 }
 
 // Gives back the pages of a large block as it empties from its end (a list

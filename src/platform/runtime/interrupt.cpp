@@ -1,4 +1,5 @@
-// The calling thread's interrupter and the sleep that polls it.
+// The calling thread's interrupter, when it is next polled, and the sleep
+// that polls it.
 #include "platform/runtime/interrupt.hpp"
 
 #include <algorithm>
@@ -7,44 +8,48 @@
 namespace qb::rt {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 thread_local Interrupter* tls_interrupter = nullptr;
 thread_local bool tls_raised = false;
+thread_local Clock::time_point tls_due = Clock::time_point::max();
 
 }  // namespace
 
 InterruptScope::InterruptScope(Interrupter* interrupter) noexcept
-    : previous_(tls_interrupter), raised_before_(tls_raised) {
+    : previous_(tls_interrupter), raised_before_(tls_raised), due_before_(tls_due) {
   tls_interrupter = interrupter;
   tls_raised = false;
+  tls_due = interrupter != nullptr ? Clock::now() + kInterruptPollPeriod : Clock::time_point::max();
 }
 
 InterruptScope::~InterruptScope() {
   tls_interrupter = previous_;
   tls_raised = raised_before_;
+  tls_due = due_before_;
 }
 
-Interrupter* current_interrupter() noexcept { return tls_interrupter; }
-
-bool poll_interrupt() {
+bool poll_if_due() {
   if (tls_raised) return true;
-  if (tls_interrupter != nullptr && tls_interrupter->poll()) tls_raised = true;
+  if (tls_interrupter == nullptr || Clock::now() < tls_due) return false;
+  tls_raised = tls_interrupter->poll();
+  // Counted from the poll's end: a poll that waited for the interpreter
+  // leaves the call a whole period of its own before the next.
+  tls_due = Clock::now() + kInterruptPollPeriod;
   return tls_raised;
 }
+
+Clock::time_point poll_due() noexcept { return tls_raised ? Clock::time_point::min() : tls_due; }
 
 bool interrupt_raised() noexcept { return tls_raised; }
 
 bool interruptible_sleep(std::chrono::nanoseconds pause) {
-  if (tls_interrupter == nullptr) {
-    std::this_thread::sleep_for(pause);
-    return true;
+  const auto end = Clock::now() + pause;
+  while (!poll_if_due()) {
+    if (Clock::now() >= end) return true;
+    std::this_thread::sleep_until(std::min(end, tls_due));
   }
-  const auto end = std::chrono::steady_clock::now() + pause;
-  for (;;) {
-    if (poll_interrupt()) return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= end) return true;
-    std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(end - now, kInterruptPollPeriod));
-  }
+  return false;
 }
 
 }  // namespace qb::rt

@@ -2,10 +2,19 @@
 // its main thread, and only while that thread is attached to the
 // interpreter; a call waiting detached there for the network would keep
 // Ctrl-C waiting as long as the server does. So the binding layer installs
-// an `Interrupter` for the duration of such a call, and every wait of the
-// transport (for a response head, a body chunk, a retry pause) wakes at
-// least every `kInterruptPollPeriod` to poll it. Once a handler has raised,
-// the call abandons what it waits for and sends nothing more.
+// an `Interrupter` for the duration of such a call, and the call polls it
+// at least every `kInterruptPollPeriod` of its own running time, however
+// that time is spent: in one long wait, or in a run of replies that each
+// come at once (an endless listing of empty pages, a stream of empty
+// messages). Once a handler has raised, the call abandons what it waits
+// for and sends nothing more.
+//
+// One instant per thread says when the next poll is due. Every wait of the
+// transport (for a lane, a response head, a body chunk, a retry pause),
+// every attempt and every piece of a body read asks `poll_if_due`, which
+// costs one read of the steady clock until the instant has passed; the
+// waits time their wake-up by that same instant. A poll is not cheap (the
+// binding layer's re-attaches to the interpreter), so it never runs early.
 //
 // Threads without an interrupter (every other thread, native code) wait as
 // before, with no periodic wake.
@@ -17,6 +26,10 @@ namespace qb::rt {
 
 inline constexpr std::chrono::milliseconds kInterruptPollPeriod{100};
 
+// What a call that a handler interrupted fails with (the binding layer
+// raises the handler's exception in its place).
+inline constexpr const char* kInterruptedText = "interrupted by a signal";
+
 class Interrupter {
  public:
   virtual ~Interrupter() = default;
@@ -26,7 +39,8 @@ class Interrupter {
 };
 
 // Installs an interrupter for the calling thread (none: `nullptr`) for the
-// life of the scope; the previous one comes back afterwards.
+// life of the scope, its first poll due a period after the scope begins;
+// the previous one (and its due instant) comes back afterwards.
 class InterruptScope {
  public:
   explicit InterruptScope(Interrupter* interrupter) noexcept;
@@ -37,19 +51,36 @@ class InterruptScope {
  private:
   Interrupter* previous_;
   bool raised_before_;
+  std::chrono::steady_clock::time_point due_before_;
 };
 
-// The calling thread's interrupter, or null.
-Interrupter* current_interrupter() noexcept;
+// Polls the calling thread's interrupter if its poll is due, and makes the
+// next one due a period after this one ends; true once a handler has raised
+// in the current scope (from then on without polling again). Without an
+// interrupter: false, without reading the clock.
+bool poll_if_due();
 
-// Polls the calling thread's interrupter (if any); true once a handler has
-// raised in the current scope, and from then on without polling again.
-bool poll_interrupt();
+// When poll_if_due will next poll: never (the latest instant) without an
+// interrupter, at once (the earliest) once a handler has raised. A wait
+// wakes by this instant at the latest.
+std::chrono::steady_clock::time_point poll_due() noexcept;
+
+// poll_if_due for a wait that holds `lock`: released while the interrupter
+// runs (a poll may wait for the interpreter), and only then.
+template <class Lock>
+bool poll_if_due(Lock& lock) {
+  if (std::chrono::steady_clock::now() < poll_due()) return false;
+  lock.unlock();
+  const bool raised = poll_if_due();
+  lock.lock();
+  return raised;
+}
+
 // Whether a handler has raised in the current scope (no polling).
 bool interrupt_raised() noexcept;
 
-// Sleeps for `pause`, in slices of at most kInterruptPollPeriod when the
-// thread has an interrupter; returns early (false) once a handler raised.
+// Sleeps for `pause`, waking whenever a poll is due; returns early (false)
+// once a handler raised.
 bool interruptible_sleep(std::chrono::nanoseconds pause);
 
 }  // namespace qb::rt

@@ -152,6 +152,37 @@ TEST_F(PagingTest, AttemptsAndEndpointsPages) {
                                 "/api/workspace/" + ws + "/inference-endpoints?page_token=u"}));
 }
 
+TEST_F(PagingTest, ATokenSentBeforeEndsTheList) {
+  struct Case {
+    std::vector<std::string> tokens;  // each page's next token; the last one repeats
+    std::vector<std::string> queries;
+  };
+  const Case cases[] = {
+      {{"t", "t"}, {"", "?page_token=t"}},
+      {{"a", "b", "a"}, {"", "?page_token=a", "?page_token=b"}},
+      {{"a", "b", "c", "b"}, {"", "?page_token=a", "?page_token=b", "?page_token=c"}},
+  };
+  auto client = connected();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tokens.back());
+    server_->clear();
+    std::string script = "[";
+    for (std::size_t i = 0; i < c.tokens.size(); ++i) {
+      script +=
+          runs_page(static_cast<int>(i), 1, R"("nextPageToken":")" + c.tokens[i] + "\"") + ",";
+    }
+    server_->script(script + runs_page(9, 1, "") + "]");
+    auto runs = cpc::cp_runtime_list_runs(client, std::nullopt);
+    ASSERT_FALSE(runs);
+    EXPECT_EQ(runs.error().text(), "malformed response: the server repeated the page token \"" +
+                                       c.tokens.back() +
+                                       "\" it was sent, so the listing would never end");
+    std::vector<std::string> expected;
+    for (const auto& q : c.queries) expected.push_back(kRunsPath + q);
+    EXPECT_EQ(paths(server_->requests()), expected);
+  }
+}
+
 TEST_F(PagingTest, MalformedPages) {
   struct Case {
     std::string body;

@@ -4,9 +4,12 @@
 // (frames of a size no socket read delivers).
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "file-service-client/calls.hpp"
 #include "fs_peers.hpp"
 #include "http/connect_transport.hpp"
+#include "platform/runtime/interrupt.hpp"
 #include "protowire/hex.hpp"
 
 namespace {
@@ -123,6 +126,32 @@ TEST(FsStreamReader, CollectedMessagesShareOneMemoryBudget) {
             "resource_exhausted: failed to decode response: the decoded reply would take more "
             "than its memory limit of 1 GiB");
   EXPECT_EQ(collect({message, message, end}), "ok 2");
+}
+
+// Raises at its first poll.
+class RaiseAtOnce final : public rt::Interrupter {
+ public:
+  bool poll() override {
+    ++polls;
+    return true;
+  }
+  int polls = 0;
+};
+
+// A stream collected whole grows its list while the call waits on the
+// network; mapping a large new block for it takes long, so the call answers
+// its interrupter there.
+TEST(FsStreamReader, ACollectedStreamAnswersItsInterrupterWhileItsListGrows) {
+  // 52,428 empty messages: the list passes the size whose blocks are mapped
+  // ahead of the move, a slice at a time.
+  std::vector<std::string> frames(4, std::string(65'535, '\0'));
+  frames.push_back(env("{}", kFlagEndStream));
+  EXPECT_EQ(collect(frames), "ok 52428");
+  RaiseAtOnce raising;
+  rt::InterruptScope scope(&raising);
+  std::this_thread::sleep_until(rt::poll_due());
+  EXPECT_EQ(collect(frames), "canceled: interrupted by a signal");
+  EXPECT_EQ(raising.polls, 1);
 }
 
 TEST(FsStreamReader, ReceiveBufferBound) {

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <thread>
 #include <vector>
+
+#include "platform/memory/budget.hpp"
 
 namespace {
 
@@ -123,6 +127,37 @@ TEST(Prefault, LeavesTheWrittenBytesAsWrittenAndEndsWithTheBuffer) {
   p.start(other.data(), other.size());
   p.stop();
   p.stop();
+}
+
+// A growth that may be stopped between slices of its pages (a list that
+// grows while its call must answer signals): stopped, it leaves the list and
+// the budget as they were.
+TEST(FreshPages, AGrowthStoppedBetweenSlicesLeavesTheListAsItWas) {
+  Fresh fresh(5 * qb::mem::kPopulateSlice);
+  ASSERT_TRUE(fresh.ok());
+  int asked = 0;
+  EXPECT_FALSE(qb::mem::populate_while(fresh.data(), fresh.size(), [&] { return ++asked < 3; }));
+  EXPECT_EQ(asked, 3);
+  if (kernel_populates()) {
+    EXPECT_TRUE(fresh.resident(kPage));
+    // Two slices at most (the first ends on a slice boundary).
+    EXPECT_EQ(fresh.first_resident(2 * qb::mem::kPopulateSlice, fresh.size()), fresh.size());
+  }
+
+  // A full list of 8 MiB: the next block is large enough to be populated.
+  std::vector<std::uint64_t> list(qb::mem::kPopulateSlice / sizeof(std::uint64_t));
+  std::iota(list.begin(), list.end(), 0);
+  list.shrink_to_fit();
+  const auto* before = list.data();
+  const std::size_t grown = 2 * list.size() * sizeof(std::uint64_t);
+  qb::mem::Budget budget(grown);
+  EXPECT_FALSE(qb::mem::reserve_one_more(list, budget, [] { return false; }));
+  EXPECT_EQ(list.data(), before);
+  EXPECT_EQ(list.capacity(), list.size());
+  ASSERT_TRUE(qb::mem::reserve_one_more(list, budget));  // the whole budget is back
+  EXPECT_EQ(list.capacity(), 2 * list.size());
+  EXPECT_EQ(list.back(), list.size() - 1);
+  EXPECT_EQ(list[12345], 12345u);
 }
 
 }  // namespace
