@@ -15,7 +15,7 @@ It is then driven by JSON lines on stdin, each answered by one JSON line:
 REPLY: {"status": 200, "headers": [[name, value], ...], "body": "text",
         "body_b64": "...", "repeat": N, "delay": seconds, "times": N,
         "fault": "reset" | "close" | "reset_after_head" | "raw",
-        "chunked": true, "interval": seconds, "counter": "MARK"}
+        "chunked": true, "interval": seconds, "counter": "MARK", "together": N}
   "repeat" sends the body N times over (large bodies); "times" repeats a reply N times; "delay" waits before replying (bounded by
   the test); "fault" resets or closes the connection instead of replying
   ("reset_after_head" sends the head and part of the body, then resets;
@@ -24,7 +24,9 @@ REPLY: {"status": 200, "headers": [[name, value], ...], "body": "text",
   one byte at a time, waiting that long before each byte. "counter" replaces
   every MARK in the body by the number of replies sent so far, so that a
   reply served again and again (a default, or "times") carries a fresh page
-  token each time.
+  token each time. "together" holds the reply until N requests asking for it
+  are held at once, so that they are seen in flight together; if they are
+  not all there within the bound, each answers 409 instead.
 REQUEST: {"method", "path" (with query), "headers": [[name, value], ...]
           (bytes as latin-1), "body_b64", "connection": N}
 
@@ -57,6 +59,21 @@ class Script:
         self.requests = []
         self.connections = 0
         self.sent = 0
+        self.gathered = 0
+        self.together = None
+
+    async def gather(self, count):
+        """True once `count` requests wait here at once (bounded)."""
+        if self.together is None:
+            self.together = asyncio.Event()
+        self.gathered += 1
+        if self.gathered >= count:
+            self.together.set()
+        try:
+            await asyncio.wait_for(self.together.wait(), MAX_DELAY)
+            return True
+        except asyncio.TimeoutError:
+            return False
 
     def next_reply(self):
         if not self.replies:
@@ -100,6 +117,8 @@ def make_app(script):
         })
         reply = dict(script.next_reply())
         script.sent += 1
+        if reply.get("together") and not await script.gather(int(reply["together"])):
+            reply = {"status": 409, "body": "the requests did not come together"}
         if reply.get("delay"):
             await asyncio.sleep(min(float(reply["delay"]), MAX_DELAY))
         fault = reply.get("fault")
@@ -169,6 +188,7 @@ def serve_commands(loop, script, stop):
             script.requests.clear()
             script.replies.clear()
             script.default = dict(DEFAULT_REPLY)
+            script.gathered, script.together = 0, None
         elif kind == "quit":
             loop.call_soon_threadsafe(stop.set)
         return {"ok": True}

@@ -4,7 +4,6 @@ its request and result, errors, and several threads on one client."""
 import json
 import textwrap
 import threading
-import time
 
 import pytest
 
@@ -384,8 +383,10 @@ def test_arguments_are_copied_before_the_request(server, client):
 # --- threads ----------------------------------------------------------------------
 
 def test_eight_threads_share_one_client_while_python_keeps_running(server, client):
-    delay = 0.1
-    server.reply_with(json_reply(RUN, delay=delay, times=8))
+    # The server holds each reply until all eight requests are in flight at
+    # once (else they fail with 409): the calls overlap by construction,
+    # however slowly a loaded machine starts the threads.
+    server.reply_with(json_reply(RUN, together=8, delay=0.1, times=8))
     results, errors, ticks = [], [], [0]
     done = threading.Event()
 
@@ -402,17 +403,14 @@ def test_eight_threads_share_one_client_while_python_keeps_running(server, clien
     spinner = threading.Thread(target=spin)
     spinner.start()
     threads = [threading.Thread(target=call) for _ in range(8)]
-    start = time.monotonic()
     for t in threads:
         t.start()
     for t in threads:
         t.join()
-    elapsed = time.monotonic() - start
     ticks_during_calls = ticks[0]
     done.set()
     spinner.join()
     assert errors == [] and results == ["runs/r1"] * 8
-    assert elapsed < 8 * delay * 0.6, elapsed
     assert ticks_during_calls > 1000
 
 
