@@ -13,6 +13,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <ranges>
 #include <string_view>
 #include <system_error>
 
@@ -23,6 +24,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kFileVariable = "SSL_CERT_FILE";
 constexpr const char* kDirVariable = "SSL_CERT_DIR";
+constexpr const char* kHashedCertificate =
+    "certificate under a subject-hash name (as `openssl rehash` names them)";
 
 std::string env_or_empty(const char* name) {
   const char* v = std::getenv(name);
@@ -97,7 +100,23 @@ std::optional<std::string> dir_problem(const std::string& path) {
     if (is_hash_name(entry->path().filename().native())) return std::nullopt;
   }
   if (error) return cannot_read(error);
-  return "holds no certificate under a subject-hash name (as `openssl rehash` names them)";
+  return std::string("holds no ") + kHashedCertificate;
+}
+
+// The same for a list of directories, as OpenSSL takes them ("/a:/b"): it
+// serves when one of them does.
+std::optional<std::string> dirs_problem(const std::string& list) {
+  std::optional<std::string> first;
+  std::size_t listed = 0;
+  for (const auto part : std::views::split(std::string_view(list), ':')) {
+    if (part.empty()) continue;
+    ++listed;
+    auto wrong = dir_problem(std::string(std::string_view(part)));
+    if (!wrong) return std::nullopt;
+    if (!first) first = std::move(wrong);
+  }
+  if (listed > 1) return std::string("lists no directory that holds a ") + kHashedCertificate;
+  return first.value_or("names no directory");
 }
 
 std::string named(const char* variable, const std::string& path, const std::string& problem) {
@@ -120,7 +139,7 @@ std::optional<std::string> TrustSetting::problem() const {
   if (!ca_file.empty()) {
     if (auto wrong = file_problem(ca_file)) return named(kFileVariable, ca_file, *wrong);
   } else if (!ca_dir.empty()) {
-    if (auto wrong = dir_problem(ca_dir)) return named(kDirVariable, ca_dir, *wrong);
+    if (auto wrong = dirs_problem(ca_dir)) return named(kDirVariable, ca_dir, *wrong);
   }
   return std::nullopt;
 }

@@ -22,9 +22,10 @@ struct TrustSetting {
   // the variable and its path ("SSL_CERT_FILE is set to /x, which does not
   // exist"); nothing when it can serve. The file must be readable and hold
   // a certificate in PEM form (libcurl refuses every handshake otherwise).
-  // The directory is judged only without a file (beside one it only adds
-  // roots) and must hold a certificate under a subject-hash name, the only
-  // names OpenSSL looks up. Reads the file system afresh.
+  // The directory (or one of a list, "/a:/b", as OpenSSL takes them) is
+  // judged only without a file (beside one it only adds roots) and must
+  // hold a certificate under a subject-hash name, the only names OpenSSL
+  // looks up. Reads the file system afresh.
   std::optional<std::string> problem() const;
 
   // The text of libcurl's failure to load the roots, `detail` being its

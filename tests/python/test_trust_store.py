@@ -103,6 +103,8 @@ def pki(tmp_path_factory):
         ("SSL_CERT_DIR", work / "missing", "does not exist"),
         ("SSL_CERT_DIR", work / "empty-dir", "holds no certificate under a subject-hash name"),
         ("SSL_CERT_DIR", ca_file, "is not a directory"),
+        ("SSL_CERT_DIR", f"{work / 'missing'}:{work / 'empty-dir'}",
+         "lists no directory that holds a certificate under a subject-hash name"),
     ]
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     ca.issue_cert("127.0.0.1").configure_cert(context)
@@ -145,7 +147,7 @@ def refusal(call, server):
     return text
 
 
-@pytest.mark.parametrize("case", range(7))
+@pytest.mark.parametrize("case", range(8))
 @pytest.mark.parametrize("module", sorted(CALLS))
 def test_a_broken_setting_fails_the_first_attempt_naming_it(pki, server, trust, module, case):
     variable, path, what = pki["broken"][case]
@@ -187,6 +189,7 @@ def test_a_sound_setting_reaches_the_server(pki, server, trust, module):
     settings = [
         {"file": pki["ca"]},
         {"dir": pki["hashed"]},
+        {"dir": f"{pki['work'] / 'missing'}:{pki['hashed']}"},  # a list, as OpenSSL takes it
         # Beside a file, a directory only adds roots: one that serves none is no fault.
         {"file": pki["ca"], "dir": pki["work"] / "missing"},
     ]
