@@ -69,7 +69,11 @@ std::chrono::steady_clock::time_point poll_due() noexcept;
 // runs (a poll may wait for the interpreter), and only then.
 template <class Lock>
 bool poll_if_due(Lock& lock) {
-  if (std::chrono::steady_clock::now() < poll_due()) return false;
+  const std::chrono::steady_clock::time_point due = poll_due();
+  if (due == std::chrono::steady_clock::time_point::max() ||
+      std::chrono::steady_clock::now() < due) {
+    return false;
+  }
   lock.unlock();
   const bool raised = poll_if_due();
   lock.lock();
