@@ -85,14 +85,22 @@ ERROR_BODY = {"status": 404, "headers": JSON, "repeat": ERROR_BODY_MIB << 10,
               "body_b64": base64.b64encode(b"\xff" * 1024).decode()}
 
 
-def ours_endless(module, base):
+def clients(base):
+    """A client of each module, made when asked for."""
     from quillbrook_sdk.quillbrook_client_py import file_service_client_py as fs
     from quillbrook_sdk.quillbrook_client_py import quillbrook_control_plane_client_py as cp
     from quillbrook_sdk.quillbrook_client_py import uc_client_py as uc
+    return {"uc": lambda: uc.UnityCatalogClient(base + "/api/2.1/unity-catalog"),
+            "cp": lambda: cp.QuillbrookClient(base),
+            "fs": lambda: fs.FileServiceClient(base)}
+
+
+def ours_endless(module, base):
+    client = clients(base)[module]
     return {
-        "uc": lambda: uc.UnityCatalogClient(base + "/api/2.1/unity-catalog").list_catalogs(),
-        "cp": lambda: cp.QuillbrookClient(base).list_runs(),
-        "fs": lambda: fs.FileServiceClient(base).list_directory_stream("/d"),
+        "uc": lambda: client().list_catalogs(),
+        "cp": lambda: client().list_runs(),
+        "fs": lambda: client().list_directory_stream("/d"),
     }[module]
 
 
@@ -115,13 +123,11 @@ def peer_endless(base):
 
 
 def ours_error(module, base):
-    from quillbrook_sdk.quillbrook_client_py import file_service_client_py as fs
-    from quillbrook_sdk.quillbrook_client_py import quillbrook_control_plane_client_py as cp
-    from quillbrook_sdk.quillbrook_client_py import uc_client_py as uc
+    client = clients(base)[module]
     return {
-        "uc": lambda: uc.UnityCatalogClient(base + "/api/2.1/unity-catalog").catalog("c").get(),
-        "cp": lambda: cp.QuillbrookClient(base).get_run("r"),
-        "fs": lambda: fs.FileServiceClient(base).get_file_metadata("/f"),
+        "uc": lambda: client().catalog("c").get(),
+        "cp": lambda: client().get_run("r"),
+        "fs": lambda: client().get_file_metadata("/f"),
     }[module]
 
 
