@@ -8,11 +8,12 @@ limit (what a plain Python client with a cap would hold).
 """
 import json
 import pathlib
-import resource
 import subprocess
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "support"))
+from peak_rss import peak_kib, reset_peak_kib  # noqa: E402
 SERVER = HERE.parent.parent / "tests" / "peers" / "scripted_http_server.py"
 LIMIT = 256 << 20
 ENDLESS = {"status": 200, "chunked": True, "repeat": 100_000, "body": "x" * (64 << 10)}
@@ -51,9 +52,9 @@ def pycurl_capped(base):
 def child(name, base):
     import pycurl  # noqa: F401  (imports are not what is measured)
     import quillbrook_sdk.quillbrook_client_py  # noqa: F401
-    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    before = reset_peak_kib()
     outcome = {"ours": ours, "pycurl": pycurl_capped}[name](base)
-    grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+    grown = peak_kib() - before
     print(json.dumps({"grown_kib": grown, "outcome": outcome[:160]}))
 
 

@@ -26,13 +26,14 @@ error; an error body within the reply cap (256 MiB) plus that budget.
 import base64
 import json
 import pathlib
-import resource
 import struct
 import subprocess
 import sys
 import time
 
 HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "support"))
+from peak_rss import peak_kib, reset_peak_kib  # noqa: E402
 SERVER = HERE.parent.parent / "tests" / "peers" / "scripted_http_server.py"
 
 ITEMS = 3_000_000
@@ -185,14 +186,14 @@ def child(case, base):
         runs[f"ours-endless-{module}"] = interrupted(ours_endless(module, base))
         runs[f"ours-error-{module}"] = ours_error(module, base)
     run = runs[case]
-    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    before = reset_peak_kib()
     start = time.perf_counter()
     try:
         outcome = run()
     except Exception as e:  # the budget's error is one expected end
         outcome = f"{type(e).__name__}: {e}"
     took = time.perf_counter() - start
-    grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+    grown = peak_kib() - before
     print(json.dumps({"grown_kib": grown, "seconds": took, "outcome": outcome[:400]}))
 
 

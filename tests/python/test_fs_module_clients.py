@@ -229,16 +229,22 @@ def test_a_length_announced_but_not_sent_is_not_held():
 
     raw = RawPeer()
     code = textwrap.dedent(f"""
-        import resource
         import quillbrook_sdk.quillbrook_client_py as u
+
+        # This process's own peak (getrusage's would start at the RSS of
+        # pytest when it forked this process).
+        def peak_kib():
+            with open("/proc/self/status") as f:
+                return next(int(l.split()[1]) for l in f if l.startswith("VmHWM:"))
+
         client = u.file_service_client_py.FileServiceClient({raw.base!r})
         assert client.download_file("warm") == b"8 bytes!"
-        before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        before = peak_kib()
         try:
             outcome = repr(client.download_file("lie"))
         except u.file_service_client_py.FileServiceError as e:
             outcome = type(e).__name__
-        grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+        grown = peak_kib() - before
         print(grown // 1024, outcome)
     """)
     try:

@@ -22,14 +22,22 @@ GIB_KIB = 1 << 20
 UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
 
 CHILD = textwrap.dedent("""
-    import json, resource, sys
+    import json, sys
     from quillbrook_sdk.quillbrook_client_py import file_service_client_py as fs
     from quillbrook_sdk.quillbrook_client_py import quillbrook_control_plane_client_py as cp
     from quillbrook_sdk.quillbrook_client_py import uc_client_py as uc
 
-    def rss_kib():
+    def status_kib(field):
         with open("/proc/self/status") as f:
-            return next(int(l.split()[1]) for l in f if l.startswith("VmRSS:"))
+            return next(int(l.split()[1]) for l in f if l.startswith(field))
+
+    def rss_kib():
+        return status_kib("VmRSS:")
+
+    # The peak of this process's own memory: getrusage's peak would start at
+    # the RSS of the parent (pytest) when it forked this process.
+    def peak_kib():
+        return status_kib("VmHWM:")
 
     base = sys.argv[1]
     calls = {
@@ -37,13 +45,13 @@ CHILD = textwrap.dedent("""
         "fs": lambda: fs.FileServiceClient(base).list_directory_stream("/d"),
         "cp": lambda: cp.QuillbrookClient(base),
     }
-    peak, rss = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, rss_kib()
+    peak, rss = peak_kib(), rss_kib()
     try:
         calls[sys.argv[2]]()
         outcome = "no error"
     except Exception as e:
         outcome = f"{type(e).__name__}: {str(e).splitlines()[0]}"
-    print(json.dumps({"peak": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - peak,
+    print(json.dumps({"peak": peak_kib() - peak,
                       "held": rss_kib() - rss, "outcome": outcome}))
 """)
 

@@ -2,10 +2,9 @@
 // trickling one, a body that never ends, and a call whose thread is asked
 // to stop (the binding layer's interrupter) while it waits.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,6 +20,23 @@ namespace {
 using namespace qb;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// This process's peak RSS in KiB. The peak getrusage reports would do
+// instead only in a process that started small: it begins at the RSS of
+// the parent (the test runner) when that forked this process.
+long peak_rss_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// Lowers the peak to the RSS now, so that a later peak is this test's own.
+long reset_peak_rss_kib() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return peak_rss_kib();
+}
 
 class HostilePeerTest : public test::ScriptedServerTest {
  protected:
@@ -148,17 +164,17 @@ TEST_F(HostilePeerTest, ABodyThatNeverEndsFailsAtTheLimitWithMemoryBounded) {
   // 64 KiB chunks, 100,000 of them (6.4 GB): as good as endless.
   server_->script(R"([{"status": 200, "chunked": true, "repeat": 100000, "body": ")" +
                   std::string(64 << 10, 'x') + R"("}])");
-  rusage before{};
-  ::getrusage(RUSAGE_SELF, &before);
   auto client = test::make_test_client();
   auto response = client.execute(client.request("GET", server_->url("/endless")));
   ASSERT_TRUE(response) << response.error().text();
+  // Only the read is measured: the client's own start (its thread, the
+  // transport's buffers) is not part of what a body may cost.
+  const long before = reset_peak_rss_kib();
   auto body = response->body.read_all(8 << 20);
   ASSERT_FALSE(body);
   EXPECT_EQ(body.error().text(), "reading the body from " + server_->url("/endless") +
                                      " failed: the body is larger than the limit of 8 MiB");
-  rusage after{};
-  ::getrusage(RUSAGE_SELF, &after);
+  const long after = peak_rss_kib();
   // The peak grew by no more than the limit and a few pieces: the text
   // never doubles past the limit. The sanitizers add shadow memory and ASan
   // keeps freed blocks in quarantine: there only a loose bound holds (still
@@ -168,7 +184,8 @@ TEST_F(HostilePeerTest, ABodyThatNeverEndsFailsAtTheLimitWithMemoryBounded) {
 #else
   constexpr long kGrowthKiB = 12 << 10;
 #endif
-  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, kGrowthKiB) << "KiB";
+  ASSERT_GT(before, 0);
+  EXPECT_LT(after - before, kGrowthKiB) << "KiB";
   EXPECT_EQ(http::size_text(http::kReplyBodyLimit), "256 MiB");
 
   // The connection was dropped, the client is fine.
