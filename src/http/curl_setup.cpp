@@ -106,10 +106,11 @@ bool configure_handle(CURL* e, const PoolCore& pool, bool tls, Lane* lane) {
   // bundle and directory. With either, only the roots they name: the other
   // default is switched off (null), so that a private CA is not trusted
   // beside every public one.
-  if (!pool.ca_file.empty() || !pool.ca_dir.empty()) {
+  const TrustSetting& trust = pool.trust;
+  if (!trust.ca_file.empty() || !trust.ca_dir.empty()) {
     auto named = [](const std::string& path) { return path.empty() ? nullptr : path.c_str(); };
-    set(CURLOPT_CAINFO, named(pool.ca_file));
-    set(CURLOPT_CAPATH, named(pool.ca_dir));
+    set(CURLOPT_CAINFO, named(trust.ca_file));
+    set(CURLOPT_CAPATH, named(trust.ca_dir));
   }
   if (pool.settings.timeout) {
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(pool.settings.timeout->count()));

@@ -14,12 +14,8 @@ struct DriverDeletion {
 }  // namespace
 
 PoolCore::PoolCore(PoolSettings s, CURLM* multi)
-    : PoolCore(s, multi, TrustSetting::from_environment()) {}
-
-PoolCore::PoolCore(PoolSettings s, CURLM* multi, TrustSetting trust)
     : settings(s),
-      ca_file(std::move(trust.ca_file)),
-      ca_dir(std::move(trust.ca_dir)),
+      trust(TrustSetting::from_environment()),
       driver(new PoolDriver(multi)),
       lanes(new LaneSet(rt::fork_generation(), s.max_host_connections)) {}
 

@@ -18,12 +18,11 @@ namespace qb::http::detail {
 // child so that all copies there share the child's new connections.
 struct PoolCore {
   PoolSettings settings;
-  std::string ca_file;
-  std::string ca_dir;
+  // The trusted roots, read from the environment when the pool is made.
+  TrustSetting trust;
   std::atomic<PoolDriver*> driver;
   std::atomic<LaneSet*> lanes;
 
-  // The trusted roots are read from the environment now (trust_store.hpp).
   PoolCore(PoolSettings s, CURLM* multi);
   ~PoolCore();
 
@@ -31,9 +30,6 @@ struct PoolCore {
   PoolDriver* driver_here() noexcept;
   // This process's lanes.
   LaneSet* lanes_here();
-
- private:
-  PoolCore(PoolSettings s, CURLM* multi, TrustSetting trust);
 };
 
 }  // namespace qb::http::detail

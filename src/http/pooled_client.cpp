@@ -143,13 +143,16 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
   return response;
 }
 
+const TrustSetting& PooledClient::trust() const noexcept { return core_->trust; }
+
 std::string PooledClient::debug_text() const {
   std::string t = "PooledClient { pool: ";
   char buf[32];
   std::snprintf(buf, sizeof buf, "%p", static_cast<const void*>(core_.get()));
   t += buf;
-  if (!core_->ca_file.empty()) t += ", ca_file: " + text::debug_string(core_->ca_file);
-  if (!core_->ca_dir.empty()) t += ", ca_dir: " + text::debug_string(core_->ca_dir);
+  const TrustSetting& trust = core_->trust;
+  if (!trust.ca_file.empty()) t += ", ca_file: " + text::debug_string(trust.ca_file);
+  if (!trust.ca_dir.empty()) t += ", ca_dir: " + text::debug_string(trust.ca_dir);
   return t + " }";
 }
 

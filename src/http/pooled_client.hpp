@@ -34,6 +34,8 @@
 
 namespace qb::http {
 
+struct TrustSetting;
+
 namespace detail {
 struct PoolCore;
 }
@@ -71,6 +73,9 @@ class PooledClient {
   std::expected<Response, ClientError> send(const Request& request) const;
 
   std::string debug_text() const;
+
+  // The trust variables as they were when the pool was made.
+  const TrustSetting& trust() const noexcept;
 
   // Whether two handles share one pool.
   bool same_pool(const PooledClient& other) const noexcept { return core_ == other.core_; }

@@ -7,9 +7,7 @@
 namespace qb::http {
 
 PooledRequestService::PooledRequestService(PooledClient client)
-    : client_(std::move(client)),
-      trust_(TrustSetting::from_environment()),
-      untrustworthy_(trust_.problem()) {}
+    : client_(std::move(client)), untrustworthy_(client_.trust().problem()) {}
 
 std::expected<Response, HttpError> PooledRequestService::call(const Request& request) const {
   // Plain HTTP trusts no roots: only HTTPS is refused.
@@ -26,7 +24,7 @@ std::expected<Response, HttpError> PooledRequestService::call(const Request& req
   // was made (or further on than the check reads).
   if (failure.curl_code() == CURLE_SSL_CACERT_BADFILE) {
     failure = ClientError::other(failure.kind(), failure.url(), FailureClass::Other,
-                                 trust_.load_failure(failure.detail()));
+                                 client_.trust().load_failure(failure.detail()));
   }
   return std::unexpected(HttpError::exchange_failed(std::move(failure)));
 }

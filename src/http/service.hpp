@@ -28,7 +28,7 @@ class RequestService {
 
 class PooledRequestService final : public RequestService {
  public:
-  // Reads the trust setting, as the pool did when it was made.
+  // Judges the trust setting the pool was made under.
   explicit PooledRequestService(PooledClient client);
 
   std::string debug_text() const override {
@@ -38,7 +38,6 @@ class PooledRequestService final : public RequestService {
 
  private:
   PooledClient client_;
-  TrustSetting trust_;
   // What is wrong with the trust setting, when something is.
   std::optional<std::string> untrustworthy_;
 };

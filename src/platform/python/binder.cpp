@@ -1,6 +1,5 @@
 #include "platform/python/binder.hpp"
 
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,35 +119,6 @@ int finish(const Params& p, std::span<Ref> out) {
   return 0;
 }
 
-// The entries of a keyword dict, each key and value held. The call's
-// keyword dict is normally its own, but a native caller may hand us a shared
-// one; binding reads a key's text, which can block (a str's first UTF-8
-// encoding takes the str's lock) and so suspend the dict's lock while
-// another thread frees the entry. So the walk under the lock only takes
-// references, and the binding happens after it.
-PyResult<std::vector<std::pair<Ref, Ref>>> held_entries(PyObject* dict) {
-  std::vector<std::pair<Ref, Ref>> entries;
-  bool no_memory = false;
-  Py_BEGIN_CRITICAL_SECTION(dict);
-  try {
-    entries.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(dict)));
-    Py_ssize_t pos = 0;
-    PyObject* key = nullptr;
-    PyObject* value = nullptr;
-    while (PyDict_Next(dict, &pos, &key, &value)) {
-      entries.emplace_back(Ref::borrow(key), Ref::borrow(value));
-    }
-  } catch (const std::bad_alloc&) {
-    no_memory = true;  // the lock must be left before anything is raised
-  }
-  Py_END_CRITICAL_SECTION();
-  if (no_memory) {
-    PyErr_NoMemory();
-    return kPyErr;
-  }
-  return entries;
-}
-
 }  // namespace
 
 int bind_tuple(Params& p, PyObject* args, PyObject* kwargs, std::span<Ref> out) {
@@ -156,10 +126,18 @@ int bind_tuple(Params& p, PyObject* args, PyObject* kwargs, std::span<Ref> out) 
   if (bind_positional(p, &PyTuple_GET_ITEM(args, 0), count, out) < 0) return -1;
   if (kwargs && PyDict_GET_SIZE(kwargs) > 0) {
     const InternedNames* interned = interned_names(p);  // before the dict is locked: may wait
-    auto entries = held_entries(kwargs);
-    if (!entries) return -1;
-    for (const auto& [key, value] : *entries) {
-      if (bind_keyword(p, interned, key.get(), value.get(), out) < 0) return -1;
+    // Walked as a private snapshot (taken under the dict's lock): the call's
+    // keyword dict is normally its own, but a native caller may hand us a
+    // shared one, and binding reads a key's text, which can block (a str's
+    // first UTF-8 encoding takes the str's lock). The snapshot holds every
+    // entry meanwhile, and no lock is held over the binding.
+    Ref snapshot = Ref::steal(PyDict_Copy(kwargs));
+    if (!snapshot) return -1;
+    Py_ssize_t pos = 0;
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    while (PyDict_Next(snapshot.get(), &pos, &key, &value)) {
+      if (bind_keyword(p, interned, key, value, out) < 0) return -1;
     }
   }
   return finish(p, out);
