@@ -4,6 +4,7 @@
 
 #include "control-plane-client/messages.hpp"
 #include "control-plane-client/operations.hpp"
+#include "platform/text/bounded.hpp"
 
 namespace qb::cpc {
 namespace {
@@ -54,8 +55,8 @@ std::expected<ControlPlaneClient, ControlPlaneClientError> check_ensured_workspa
     return std::unexpected(ControlPlaneClientError::invalid_workspace_id("missing id"));
   auto id = text::parse_uuid(*workspace.id);
   if (!id) {
-    return std::unexpected(
-        ControlPlaneClientError::invalid_workspace_id(*workspace.id + ": " + id.error().text()));
+    return std::unexpected(ControlPlaneClientError::invalid_workspace_id(
+        text::bounded(*workspace.id) + ": " + id.error().text()));
   }
   return ControlPlaneClient{
       std::move(attempts), std::move(calls),          std::move(inference_endpoints),

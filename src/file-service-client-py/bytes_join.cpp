@@ -44,7 +44,9 @@ void BytesJoin::reserve(std::uint64_t n) {
     return;
   }
   PyGILState_STATE attached = PyGILState_Ensure();
-  PyErr_Clear();  // an untrusted length: growing as the chunks come will do
+  // A MemoryError (no Python code ran): for an untrusted length, growing as
+  // the chunks come will do.
+  PyErr_Clear();
   PyGILState_Release(attached);
 }
 

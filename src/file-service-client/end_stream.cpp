@@ -9,6 +9,7 @@
 #include "platform/record/record.hpp"
 #include "platform/record/wellknown.hpp"
 #include "platform/text/base64.hpp"
+#include "platform/text/bounded.hpp"
 
 namespace qb::fs::wire {
 
@@ -66,7 +67,10 @@ ConnectCallError error_from_json(wire::ErrorJson json) {
   ConnectCallError out;
   out.code = json.code ? connect_code_from_name(*json.code).value_or(ConnectCode::Unknown)
                        : ConnectCode::Unknown;
+  // The server's own words, which an error keeps as it keeps any text a
+  // server chose.
   out.message = std::move(json.message);
+  if (out.message) text::bound(*out.message);
   if (json.details) {
     for (auto& d : *json.details) {
       ConnectErrorDetail detail;

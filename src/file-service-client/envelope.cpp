@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "file-service-client/end_stream.hpp"
+#include "platform/text/bounded.hpp"
 
 namespace qb::fs {
 
@@ -33,7 +34,8 @@ std::expected<std::string_view, ConnectCallError> decompress(
     std::string_view missing_text) {
   if (!encoding) return std::unexpected(internal(std::string(missing_text)));
   if (*encoding != "identity") {
-    return std::unexpected(internal("unsupported compression encoding: " + *encoding));
+    return std::unexpected(
+        internal("unsupported compression encoding: " + text::bounded(*encoding)));
   }
   return payload;
 }

@@ -5,6 +5,7 @@
 
 #include "file-service-client/envelope.hpp"
 #include "http/connect_transport.hpp"
+#include "platform/text/bounded.hpp"
 
 namespace qb::fs {
 
@@ -81,7 +82,7 @@ std::optional<ConnectCallError> check_content_type(const http::Headers& headers)
   if (type.starts_with(kUnaryContentType)) return std::nullopt;
   return ConnectCallError(
       type.starts_with("application/json") ? ConnectCode::Internal : ConnectCode::Unknown,
-      "unexpected content-type: " + type);
+      "unexpected content-type: " + text::bounded(type));
 }
 
 }  // namespace
@@ -100,8 +101,8 @@ std::expected<UnaryBody, ConnectCallError> read_unary_body(http::Response respon
   auto bytes = read_body_limited(response.body, max_message);
   if (!bytes) return fail(std::move(bytes).error());
   if (encoding && *encoding != "identity") {
-    return fail(
-        ConnectCallError(ConnectCode::Internal, "unsupported compression encoding: " + *encoding));
+    return fail(ConnectCallError(ConnectCode::Internal,
+                                 "unsupported compression encoding: " + text::bounded(*encoding)));
   }
   out.bytes = std::move(*bytes);
   return out;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/text/bounded.hpp"
 #include "platform/text/debug_escape.hpp"
 #include "platform/text/status.hpp"
 
@@ -114,6 +115,7 @@ ClientError ClientError::builder(std::string detail, ErrorBox cause) {
   ClientError e;
   e.kind_ = Kind::Builder;
   e.detail_ = std::move(detail);
+  text::bound(e.detail_);
   e.cause_ = std::move(cause);
   return e;
 }
@@ -124,34 +126,37 @@ ClientError ClientError::invalid_header_value(std::string_view name) {
   return e;
 }
 
-ClientError ClientError::transfer(Kind kind, std::string url, int curl_code, int os_errno,
+ClientError ClientError::transfer(Kind kind, std::string_view url, int curl_code, int os_errno,
                                   bool connected, std::string detail) {
   ClientError e;
   e.kind_ = kind;
   e.class_ = classify_curl_failure(curl_code, os_errno, connected);
   e.curl_code_ = curl_code;
   e.os_errno_ = os_errno;
-  e.url_ = std::move(url);
+  e.url_ = text::bounded(url);
   e.detail_ = std::move(detail);
+  text::bound(e.detail_);
   return e;
 }
 
-ClientError ClientError::status(std::string url, std::uint16_t status,
+ClientError ClientError::status(std::string_view url, std::uint16_t status,
                                 std::optional<std::string> body) {
   ClientError e;
   e.kind_ = Kind::Status;
   e.status_ = status;
   e.body_ = std::move(body);
-  e.url_ = std::move(url);
+  e.url_ = text::bounded(url);
   return e;
 }
 
-ClientError ClientError::other(Kind kind, std::string url, FailureClass c, std::string detail) {
+ClientError ClientError::other(Kind kind, std::string_view url, FailureClass c,
+                               std::string detail) {
   ClientError e;
   e.kind_ = kind;
   e.class_ = c;
-  e.url_ = std::move(url);
+  e.url_ = text::bounded(url);
   e.detail_ = std::move(detail);
+  text::bound(e.detail_);
   return e;
 }
 

@@ -69,15 +69,18 @@ class ClientError final : public Error {
     Status,   // the response has an error status (400..599)
   };
 
+  // The URL of the request (which may hold a page token a server chose)
+  // and the detail are kept as errors keep a server's texts: the first MiB
+  // of each, the cut stated (platform/text/bounded.hpp).
   static ClientError builder(std::string detail, ErrorBox cause = nullptr);
   static ClientError invalid_header_value(std::string_view name);
-  static ClientError transfer(Kind kind, std::string url, int curl_code, int os_errno,
+  static ClientError transfer(Kind kind, std::string_view url, int curl_code, int os_errno,
                               bool connected, std::string detail);
   // `body`: the reply's body as the text an error keeps of it
   // (error_body.hpp), when it was read; it is not part of the error's text.
-  static ClientError status(std::string url, std::uint16_t status,
+  static ClientError status(std::string_view url, std::uint16_t status,
                             std::optional<std::string> body = std::nullopt);
-  static ClientError other(Kind kind, std::string url, FailureClass c, std::string detail);
+  static ClientError other(Kind kind, std::string_view url, FailureClass c, std::string detail);
 
   Kind kind() const noexcept { return kind_; }
   FailureClass failure_class() const noexcept { return class_; }

@@ -2,6 +2,7 @@
 #include "http/page_token.hpp"
 
 #include "platform/hash/keyed_hash.hpp"
+#include "platform/text/bounded.hpp"
 #include "platform/text/debug_escape.hpp"
 
 namespace qb::http {
@@ -10,7 +11,7 @@ std::optional<std::string> SentPageTokens::check(std::string_view next) {
   if (next.empty()) return std::nullopt;
   const std::uint64_t hash = hash::keyed(next);
   if (insert(hash == 0 ? 1 : hash)) return std::nullopt;
-  return "the server repeated the page token " + text::debug_string(next) +
+  return "the server repeated the page token " + text::debug_string(text::bounded(next)) +
          " it was sent, so the listing would never end";
 }
 

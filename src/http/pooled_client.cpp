@@ -36,8 +36,8 @@ std::expected<PooledClient, ClientError> PooledClient::create(PoolSettings setti
 namespace {
 
 ClientError refused(const Request& request) {
-  return ClientError::other(ClientError::Kind::Request, std::string(request.url.href()),
-                            FailureClass::Other, "libcurl refused the request's settings");
+  return ClientError::other(ClientError::Kind::Request, request.url.href(), FailureClass::Other,
+                            "libcurl refused the request's settings");
 }
 
 // Gives the transfer to the pool's worker (where no lane could be opened);
@@ -55,18 +55,16 @@ std::optional<ClientError> hand_to_worker(Transfer* t, const Request& request,
   }
   t->driver = core.driver_here();
   if (t->driver == nullptr) {
-    std::string url = t->url;
     delete t;
-    return ClientError::other(ClientError::Kind::Request, url, FailureClass::Other,
+    return ClientError::other(ClientError::Kind::Request, request.url.href(), FailureClass::Other,
                               "libcurl could not create a connection pool");
   }
   rt::Reactor& reactor = t->driver->bind();
   if (!reactor.in_this_process()) {
     // A runtime kept from before a fork: its worker threads exist only in the parent.
-    std::string url = t->url;
     delete t;
     return ClientError::other(
-        ClientError::Kind::Request, url, FailureClass::Other,
+        ClientError::Kind::Request, request.url.href(), FailureClass::Other,
         "the runtime running this request was started before this process was forked; its "
         "worker threads run only in the parent process");
   }
@@ -88,14 +86,12 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
   // instant replies (an endless listing, fast retries) stays stoppable; a
   // call whose signal handler raised sends nothing more.
   if (rt::poll_if_due()) {
-    return std::unexpected(ClientError::other(ClientError::Kind::Request,
-                                              std::string(request.url.href()), FailureClass::Other,
-                                              rt::kInterruptedText));
+    return std::unexpected(ClientError::other(ClientError::Kind::Request, request.url.href(),
+                                              FailureClass::Other, rt::kInterruptedText));
   }
   if (request.body && !method_may_carry_body(request.method)) {
-    return std::unexpected(ClientError::other(ClientError::Kind::Request,
-                                              std::string(request.url.href()), FailureClass::Other,
-                                              body_refusal(request.method)));
+    return std::unexpected(ClientError::other(ClientError::Kind::Request, request.url.href(),
+                                              FailureClass::Other, body_refusal(request.method)));
   }
   auto* t = new Transfer();
   t->pool = core_;

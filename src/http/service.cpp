@@ -6,16 +6,19 @@
 
 namespace qb::http {
 
-PooledRequestService::PooledRequestService(PooledClient client)
-    : client_(std::move(client)), untrustworthy_(client_.trust().problem()) {}
+const std::optional<std::string>& PooledRequestService::untrustworthy() const {
+  auto judged = untrustworthy_.get_or_try_init(
+      [&] { return std::expected<std::optional<std::string>, int>(client_.trust().problem()); });
+  return **judged;
+}
 
 std::expected<Response, HttpError> PooledRequestService::call(const Request& request) const {
-  // Plain HTTP trusts no roots: only HTTPS is refused.
-  const bool tls = request.url.scheme() == "https";
-  if (untrustworthy_ && tls) {
-    return std::unexpected(HttpError::exchange_failed(
-        ClientError::other(ClientError::Kind::Request, std::string(request.url.href()),
-                           FailureClass::Other, *untrustworthy_)));
+  // Plain HTTP trusts no roots: only HTTPS is judged, and refused.
+  if (request.url.scheme() == "https") {
+    if (const auto& problem = untrustworthy()) {
+      return std::unexpected(HttpError::exchange_failed(ClientError::other(
+          ClientError::Kind::Request, request.url.href(), FailureClass::Other, *problem)));
+    }
   }
   auto response = client_.send(request);
   if (response) return std::move(*response);

@@ -1,10 +1,11 @@
 // The request service: one HTTP exchange, from a built request to the
 // response head. `PooledRequestService` sends through the pooled client and
 // reports every failure of it as `ExchangeFailed`; it never looks at the
-// status. A client made under a trust setting that no handshake could get
-// past (trust_store.hpp) has its HTTPS requests refused before anything is
-// sent, by a failure that is not retried. Tests implement the interface to
-// script exchanges.
+// status. A client under a trust setting that no handshake could get past
+// (trust_store.hpp) has its HTTPS requests refused before anything is sent,
+// by a failure that is not retried. The setting is judged once, by the
+// first HTTPS request: a client that makes none never looks at the files
+// it names. Tests implement the interface to script exchanges.
 #pragma once
 
 #include <expected>
@@ -16,6 +17,7 @@
 #include "http/request.hpp"
 #include "http/response.hpp"
 #include "http/trust_store.hpp"
+#include "platform/runtime/once_cell.hpp"
 
 namespace qb::http {
 
@@ -28,8 +30,7 @@ class RequestService {
 
 class PooledRequestService final : public RequestService {
  public:
-  // Judges the trust setting the pool was made under.
-  explicit PooledRequestService(PooledClient client);
+  explicit PooledRequestService(PooledClient client) : client_(std::move(client)) {}
 
   std::string debug_text() const override {
     return "PooledRequestService(" + client_.debug_text() + ")";
@@ -38,8 +39,11 @@ class PooledRequestService final : public RequestService {
 
  private:
   PooledClient client_;
-  // What is wrong with the trust setting, when something is.
-  std::optional<std::string> untrustworthy_;
+  // What is wrong with the trust setting the pool was made under, when
+  // something is; judged by the first HTTPS request.
+  mutable OnceCell<std::optional<std::string>> untrustworthy_;
+
+  const std::optional<std::string>& untrustworthy() const;
 };
 
 }  // namespace qb::http

@@ -1,11 +1,14 @@
 // Reading the trust variables, and judging the file and directory they name
-// as OpenSSL will read them.
+// as OpenSSL will read them, without waiting on them or consuming them.
 #include "http/trust_store.hpp"
 
+#include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -36,43 +39,69 @@ std::string cannot_read(const std::error_code& error) {
   return "cannot be read (" + error.message() + ")";
 }
 
-// Whether OpenSSL reads a certificate from the file as the PEM reader of a
-// trust store does (a "TRUSTED CERTIFICATE" counts, other blocks are passed
-// over). Only the first is read: a client is made at the cost of one, and
-// a bundle that goes wrong further on fails its first load, once, by name.
-// OpenSSL's error queue is left as it was found.
-bool holds_certificate(const std::string& path) {
+// Whether OpenSSL reads a certificate from the open file `f` (taken over)
+// as the PEM reader of a trust store does (a "TRUSTED CERTIFICATE" counts,
+// other blocks are passed over). Only the first is read: a client is
+// judged at the cost of one, and a bundle that goes wrong further on fails
+// its first load, once, by name. OpenSSL's error queue is left as it was
+// found.
+bool holds_certificate(std::FILE* f) {
   ERR_set_mark();
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(path.c_str(), "r"), &BIO_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_fp(f, BIO_CLOSE), &BIO_free);
+  if (!bio) std::fclose(f);
   std::unique_ptr<X509, decltype(&X509_free)> certificate(
       bio ? PEM_read_bio_X509_AUX(bio.get(), nullptr, nullptr, nullptr) : nullptr, &X509_free);
   ERR_pop_to_mark();
   return certificate != nullptr;
 }
 
-// What `path` is, or what keeps it from being looked at.
-std::expected<fs::file_status, std::string> look_up(const std::string& path) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (status.type() == fs::file_type::not_found) return std::unexpected("does not exist");
-  if (error) return std::unexpected(cannot_read(error));
-  return status;
+std::string cannot_read(int error) {
+  return cannot_read(std::error_code(error, std::generic_category()));
 }
 
-// What is wrong with the file SSL_CERT_FILE names, or nothing.
+// What `path` is (the file a link leads to), or what keeps it from being
+// looked at.
+std::expected<struct stat, std::string> look_up(const std::string& path) {
+  struct stat status = {};
+  if (::stat(path.c_str(), &status) == 0) return status;
+  if (errno == ENOENT) return std::unexpected("does not exist");
+  return std::unexpected(cannot_read(errno));
+}
+
+// What is wrong with the file SSL_CERT_FILE names, or nothing. Only a
+// regular file is read: it can be read again by libcurl, and reading it
+// never waits. A FIFO, a pipe (a shell's `<(...)`) or a device would give
+// its contents once, or make the reader wait for a writer; it is only
+// checked for permission here, and libcurl's own load judges it, its
+// failure still named.
 std::optional<std::string> file_problem(const std::string& path) {
   const auto status = look_up(path);
   if (!status) return status.error();
-  if (fs::is_directory(*status)) return "is a directory";
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
-    return cannot_read(std::error_code(errno, std::generic_category()));
+  if (S_ISDIR(status->st_mode)) return "is a directory";
+  if (!S_ISREG(status->st_mode)) {
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return cannot_read(errno);
+    return std::nullopt;
   }
-  // Only a regular file's size tells whether it is empty.
-  std::error_code error;
-  if (fs::is_regular_file(*status) && fs::file_size(path, error) == 0 && !error) return "is empty";
-  if (!holds_certificate(path)) return "holds no certificate in PEM form";
+  // Opened without waiting, in case the name has meanwhile come to stand
+  // for a FIFO, and judged by what was opened.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return cannot_read(errno);
+  struct stat opened = {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (opened.st_size == 0) {
+    ::close(fd);
+    return "is empty";
+  }
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (f == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return cannot_read(error);
+  }
+  if (!holds_certificate(f)) return "holds no certificate in PEM form";
   return std::nullopt;
 }
 
@@ -93,7 +122,7 @@ bool is_hash_name(std::string_view name) {
 std::optional<std::string> dir_problem(const std::string& path) {
   const auto status = look_up(path);
   if (!status) return status.error();
-  if (!fs::is_directory(*status)) return "is not a directory";
+  if (!S_ISDIR(status->st_mode)) return "is not a directory";
   std::error_code error;
   for (fs::directory_iterator entry(path, error), end; !error && entry != end;
        entry.increment(error)) {

@@ -3,6 +3,8 @@
 // no TLS call could get past. A broken setting is a local mistake, not a
 // failing network: the calls of a client made under it fail at once with a
 // text naming the variable, instead of being retried as failed connections.
+// Judging a setting never waits on what it names and never reads what
+// libcurl will have to read again: only a regular file is read ahead.
 #pragma once
 
 #include <optional>
@@ -20,8 +22,9 @@ struct TrustSetting {
 
   // Why no TLS handshake could succeed under this setting, as a text naming
   // the variable and its path ("SSL_CERT_FILE is set to /x, which does not
-  // exist"); nothing when it can serve. The file must be readable and hold
-  // a certificate in PEM form (libcurl refuses every handshake otherwise).
+  // exist"); nothing when it can serve. The file must be readable and, when
+  // it is a regular file, hold a certificate in PEM form (libcurl refuses
+  // every handshake otherwise); a pipe, FIFO or device is left to libcurl.
   // The directory (or one of a list, "/a:/b", as OpenSSL takes them) is
   // judged only without a file (beside one it only adds roots) and must
   // hold a certificate under a subject-hash name, the only names OpenSSL

@@ -249,8 +249,10 @@ UcClientError api_error_of_reply(std::uint16_t status, const http::RetryError& r
 
 UcClientError parse_api_error_body(std::uint16_t status, std::optional<std::string_view> body) {
   const std::string_view bytes = body.value_or(std::string_view{});
-  if (auto api = api_error_in_body(status, bytes)) return {UcClientError::Api{std::move(*api)}};
-  return {UcClientError::Api{{UcApiError::Other{status, "", text::decode_utf8_lossy(bytes)}}}};
+  const bool cut = bytes.size() > http::kErrorBodyTextLimit;
+  if (auto api = api_error_in_body(status, bytes, cut))
+    return {UcClientError::Api{std::move(*api)}};
+  return {UcClientError::Api{{UcApiError::Other{status, "", http::error_body_text(bytes)}}}};
 }
 
 UcClientError uc_error_from_http_error(http::HttpError error) {

@@ -77,6 +77,7 @@ BAD_VALUES = [
     ("payload", "abc", TypeError, "Can't extract `str` to `Vec`"),
     ("payload", 5, TypeError, "'int' object is not an instance of 'Sequence'"),
     ("payload", None, TypeError, "'None' is not an instance of 'Sequence'"),
+    ("payload", Exploding(), ZeroDivisionError, "len"),  # as bytes() and list() take it
     ("payload", [1, 256], OverflowError, INT_RANGE),
     ("payload", [-1], OverflowError, INT_RANGE),
     ("payload", [1, "a"], TypeError, None),
@@ -155,7 +156,6 @@ GOOD_VALUES = [
     ("payload", [1, 2, 255], b"\x01\x02\xff"),
     ("payload", (0,), b"\x00"),
     ("payload", memoryview(b"xy"), b"xy"),
-    ("payload", Exploding(), b"\x07\x08"),
     ("tags", ("a", "b"), ["a", "b"]),
     ("tags", [], []),
     ("labels", {"a": "b", "": ""}, {"a": "b", "": ""}),
@@ -307,6 +307,33 @@ def test_a_sequence_length_is_only_a_capacity_hint():
     with pytest.raises(OverflowError) as caught:
         fsm.FileServiceClient("http://127.0.0.1:9/").upload_file("a", Claims([1, 256]))
     assert caught.value.__notes__ == ["while processing 'data'"]
+
+
+class Interrupted:
+    """An argument whose own code runs a signal handler that raises."""
+
+    def __len__(self):
+        raise KeyboardInterrupt
+
+    def __index__(self):
+        raise KeyboardInterrupt
+
+    def __getitem__(self, i):
+        raise IndexError
+
+
+@pytest.mark.parametrize("act", [
+    lambda: fx.Sample(payload=Interrupted()),
+    lambda: fx.Sample(tags=Interrupted()),
+    lambda: fx.Sample(size=Interrupted()),
+    lambda: setattr(fx.Sample(), "items", Interrupted()),
+    lambda: fx.Color.RED == Interrupted(),
+    lambda: umbrella.uc_client_py.Table(columns=Interrupted()),
+    lambda: umbrella.quillbrook_control_plane_client_py.WorkspaceSources(Interrupted()),
+], ids=["bytes", "texts", "integer", "setter", "enum equality", "uc list", "cp list"])
+def test_a_keyboard_interrupt_from_an_arguments_own_code_is_never_swallowed(act):
+    with pytest.raises(KeyboardInterrupt):
+        act()
 
 
 # Oneof: constructor and setter matrices over the group inner_choice / text_choice / json_choice.

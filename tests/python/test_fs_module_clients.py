@@ -10,6 +10,7 @@ import json
 import os
 import pathlib
 import subprocess
+import sysconfig
 import textwrap
 import threading
 import time
@@ -217,6 +218,12 @@ def test_download_joined_from_a_body_of_known_length():
         raw.close()
 
 
+# The allocator's debug hooks (a debug interpreter, development mode) fill
+# every new block, which would write a whole announced length; plain malloc
+# has none. A free-threaded interpreter refuses any allocator but its own.
+_PLAIN_MALLOC = {} if sysconfig.get_config_var("Py_GIL_DISABLED") else {"PYTHONMALLOC": "malloc"}
+
+
 def test_a_length_announced_but_not_sent_is_not_held():
     # A head announcing 1 GiB, then one 8-byte chunk and a second of
     # silence: the joined bytes may reserve the announced length as address
@@ -251,9 +258,7 @@ def test_a_length_announced_but_not_sent_is_not_held():
         for last, outcome in [(end, "b'8 bytes!'"), (b"", "FileServiceError")]:
             raw.script(_connect_reply(len(chunk + end), chunk + end))
             raw.script(_connect_reply(1 << 30, chunk), last, pause=1.0)
-            # The allocator's debug hooks (a debug interpreter, development
-            # mode) fill every new block, which would write the whole length.
-            done = run_python(code, env={"PYTHONMALLOC": "malloc"})
+            done = run_python(code, env=_PLAIN_MALLOC)
             assert done.returncode == 0, done.stderr
             grown_mib, got = done.stdout.strip().split(" ", 1)
             assert got == outcome

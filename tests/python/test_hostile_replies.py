@@ -1,7 +1,8 @@
 """Replies built to hurt cost what their size says: what one reply decodes to is
 held within the decoded-reply budget (1 GiB), and a reply past it fails with the
 module's own error, naming the limit, with what was decoded freed. An error
-reply costs no more than reading it: its text keeps the start of the body.
+reply costs no more than reading it: its text keeps the start of the body,
+as an error keeps the start of any text the server chose.
 
 Each case runs in a fresh interpreter, so that the peak RSS measured is its own.
 """
@@ -15,7 +16,7 @@ import textwrap
 
 import pytest
 
-from scripted_peer import ScriptedServerProcess
+from scripted_peer import ScriptedServerProcess, ensure_reply
 
 GIB_KIB = 1 << 20
 # ASan's shadow memory and quarantine (freed blocks held back) blur both figures.
@@ -44,20 +45,24 @@ CHILD = textwrap.dedent("""
         "uc": lambda: uc.UnityCatalogClient(base + "/api/2.1/unity-catalog").list_catalogs(),
         "fs": lambda: fs.FileServiceClient(base).list_directory_stream("/d"),
         "cp": lambda: cp.QuillbrookClient(base),
+        "cp list": lambda: cp.QuillbrookClient(base).list_runs(),
     }
     peak, rss = peak_kib(), rss_kib()
+    text = ""
     try:
         calls[sys.argv[2]]()
         outcome = "no error"
     except Exception as e:
-        outcome = f"{type(e).__name__}: {str(e).splitlines()[0]}"
-    print(json.dumps({"peak": peak_kib() - peak,
-                      "held": rss_kib() - rss, "outcome": outcome}))
+        text = str(e)
+        outcome = f"{type(e).__name__}: {text.splitlines()[0]}"
+    print(json.dumps({"peak": peak_kib() - peak, "held": rss_kib() - rss, "outcome": outcome,
+                      "length": len(text), "cuts": text.count(" more bytes)")}))
 """)
 
 
-def run_child(reply, call):
+def run_child(reply, call, first=()):
     with ScriptedServerProcess() as server:
+        server.script(list(first))
         server.set_default(reply)
         done = subprocess.run([sys.executable, "-c", CHILD, server.url("").rstrip("/"), call],
                               capture_output=True, text=True, timeout=120)
@@ -115,3 +120,20 @@ def test_an_error_reply_costs_no_more_than_its_read(call, error):
     if not UNDER_ASAN:
         assert got["peak"] <= 1.25 * GIB_KIB, got  # the reply cap plus the decoded budget
         assert got["held"] <= 64 << 10, got  # nothing of the body outlives the error
+
+
+@pytest.mark.parametrize("call, first, items, token_key", [
+    ("uc", [], "catalogs", "next_page_token"),
+    ("cp list", [ensure_reply()], "runs", "nextPageToken"),
+])
+def test_a_huge_page_token_gives_an_error_of_a_few_mib(call, first, items, token_key):
+    # The page after a 50 MB token cannot be asked for (libcurl takes no such
+    # URL): the error names that URL, cut, wherever the module shows it.
+    mib = 1 << 20
+    reply = {"status": 200, "headers": [["content-type", "application/json"]],
+             "body": json.dumps({items: [], token_key: "t" * 50_000_000})}
+    got = run_child(reply, call, first)
+    assert "page_token=tttt" in got["outcome"], got["outcome"][:300]
+    assert got["cuts"] >= 1 and got["length"] <= 4 * mib, got["length"]
+    if not UNDER_ASAN:
+        assert got["peak"] <= 1.25 * GIB_KIB, got  # the reply cap plus the decoded budget

@@ -126,6 +126,33 @@ def test_a_blocked_call_answers_sigint_and_the_process_goes_on(server):
     assert all(isinstance(t, float) and 0.25 < t < 1.3 for t in waited.values()), waited
 
 
+def test_a_signal_before_the_first_wait_of_a_process_is_not_lost(server):
+    """The first call of a fresh process learns which thread runs signal
+    handlers; a SIGINT that comes while its arguments are still converted
+    must still end it, as it ends any later call."""
+    server.clear()
+    server.set_default({"status": 200, "delay": 5, "headers": [["content-type", "application/json"]],
+                        "body": json.dumps({"name": "x"})})
+    code = textwrap.dedent(f"""
+        import json, os, signal, threading, time
+        import quillbrook_sdk.quillbrook_client_py as umbrella
+        client = umbrella.uc_client_py.UnityCatalogClient({server.url("/")!r})
+        properties = {{str(i): "v" for i in range(2_000_000)}}  # converted for a while
+        threading.Timer(0.05, os.kill, (os.getpid(), signal.SIGINT)).start()
+        start = time.monotonic()
+        try:
+            client.create_catalog("x", properties=properties)
+            out = "returned"
+        except KeyboardInterrupt:
+            out = round(time.monotonic() - start, 2)
+        print(json.dumps(out))
+    """)
+    proc = run_python(code)
+    assert proc.returncode == 0, proc.stderr
+    waited = json.loads(proc.stdout)
+    assert isinstance(waited, float) and waited < 4, waited
+
+
 # A listing that would never end, per module: the call in a fresh process,
 # the replies that keep it going (each page at once, with a fresh token; a
 # stream of empty messages, each written on its own).

@@ -1,12 +1,16 @@
 """A trust-store setting (SSL_CERT_FILE, SSL_CERT_DIR) that no handshake could
 get past is a local mistake, not a failing network: each module's HTTPS call
 fails at its first attempt, without connecting, with a text naming the
-variable and the path it holds. A sound setting still reaches the server."""
+variable and the path it holds. A sound setting still reaches the server,
+and judging one never waits on it nor takes what the handshake will read."""
 import http.server
 import json
+import os
 import shutil
 import ssl
 import subprocess
+import sys
+import textwrap
 import threading
 
 import pytest
@@ -206,3 +210,57 @@ def test_plain_http_trusts_no_roots_and_is_not_refused(pki, trust):
         plain.set_default({"status": 200, "headers": [["content-type", "application/json"]],
                            "body": json.dumps({"name": "c"})})
         assert CALLS["uc"](plain.url("").rstrip("/")).name == "c"
+
+
+@pytest.mark.parametrize("module", sorted(CALLS))
+def test_a_pipe_holding_the_roots_is_left_whole_to_the_handshake(pki, server, trust, module):
+    """What a shell's `SSL_CERT_FILE=<(...)` gives: a pipe that can be read
+    once, by the TLS handshake."""
+    read, write = os.pipe()
+    try:
+        os.write(write, pki["ca"].read_bytes())
+        os.close(write)
+        trust(file=f"/dev/fd/{read}")
+        requests = server.requests
+        CALLS[module](server.base)
+        assert server.requests == requests + 1
+    finally:
+        os.close(read)
+
+
+def test_a_fifo_setting_never_holds_up_making_a_client(pki, server, tmp_path):
+    """A FIFO without a writer: clients of every scheme are made at once
+    while other threads run, plain HTTP never looks at it, and an HTTPS call
+    reads it when a writer comes."""
+    fifo = tmp_path / "roots"
+    os.mkfifo(fifo)
+    with ScriptedServer() as plain:
+        plain.set_default({"status": 200, "headers": [["content-type", "application/json"]],
+                           "body": json.dumps({"name": "c"})})
+        code = textwrap.dedent(f"""
+            import os, threading
+            os.environ["SSL_CERT_FILE"] = {str(fifo)!r}
+            import quillbrook_sdk.quillbrook_client_py as u
+            uc, fs = u.uc_client_py, u.file_service_client_py
+            made = threading.Event()
+            def make():
+                global clients
+                clients = [uc.UnityCatalogClient({server.base!r} + "/api/2.1/unity-catalog"),
+                           fs.FileServiceClient({server.base!r}),
+                           uc.UnityCatalogClient({plain.url("/")!r})]
+                made.set()
+            threading.Thread(target=make, daemon=True).start()
+            if not made.wait(10):
+                print("making a client waited on the FIFO", flush=True)
+                os._exit(0)
+            print(clients[2].catalog("c").get().name, flush=True)
+            def write():
+                with open({str(fifo)!r}, "wb") as f:
+                    f.write({pki["ca"].read_bytes()!r})
+            threading.Thread(target=write, daemon=True).start()
+            print(clients[0].catalog("c").get().name, flush=True)
+            os._exit(0)
+        """)
+        proc = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                              timeout=60)
+    assert proc.stdout.split() == ["c", "c"], (proc.stdout, proc.stderr)

@@ -3,6 +3,7 @@
 
 #include <format>
 
+#include "platform/text/bounded.hpp"
 #include "platform/text/debug_escape.hpp"
 #include "platform/text/float_text.hpp"
 
@@ -15,7 +16,12 @@ std::string Error::text() const {
 
 std::string describe_string(std::string_view value) {
   std::string out = "string ";
-  text::append_debug_string(out, value);
+  // The value is the reply's: as long as the reply, at worst.
+  if (value.size() > text::kServerTextLimit) {
+    text::append_debug_string(out, text::bounded(value));
+  } else {
+    text::append_debug_string(out, value);
+  }
   return out;
 }
 

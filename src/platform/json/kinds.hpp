@@ -30,6 +30,7 @@
 #include "platform/record/values.hpp"
 #include "platform/record/wellknown.hpp"
 #include "platform/text/base64.hpp"
+#include "platform/text/bounded.hpp"
 
 namespace qb::json {
 
@@ -226,7 +227,8 @@ bool read_optional_enum(S& s, std::optional<rec::OpenEnum<E>>& out) {
         out = rec::OpenEnum<E>{*number};
         return true;
       }
-      return s.fail(std::format("unknown variant `{}`, there are no variants", name));
+      return s.fail(
+          std::format("unknown variant `{}`, there are no variants", text::bounded(name)));
     }
     case Token::Number: {
       Number n;

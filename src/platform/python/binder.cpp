@@ -58,7 +58,7 @@ const InternedNames* interned_names(Params& p) {
     return InternedNames(std::move(names));
   });
   if (names) return *names;
-  PyErr_Clear();  // matching by text still works
+  PyErr_Clear();  // no Python code ran, only memory ran out: matching by text still works
   return nullptr;
 }
 

@@ -2,14 +2,17 @@
 
 namespace qb::py::detail {
 
-bool is_numpy_bool(PyObject* o) {
+PyResult<bool> is_numpy_bool(PyObject* o) {
   PyTypeObject* type = Py_TYPE(o);
   Ref module = Ref::steal(PyType_GetModuleName(type));
-  Ref name = module ? Ref::steal(PyType_GetName(type)) : Ref();
-  if (!module || !name) {
+  if (!module) {
+    // A class without `__module__` is no numpy type; other failures stay.
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return kPyErr;
     PyErr_Clear();
     return false;
   }
+  Ref name = Ref::steal(PyType_GetName(type));
+  if (!name) return kPyErr;
   return PyUnicode_Check(module.get()) && PyUnicode_Check(name.get()) &&
          PyUnicode_EqualToUTF8(module.get(), "numpy") &&
          (PyUnicode_EqualToUTF8(name.get(), "bool_") || PyUnicode_EqualToUTF8(name.get(), "bool"));

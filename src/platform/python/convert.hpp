@@ -43,16 +43,15 @@ namespace detail {
 // container grows as items really arrive beyond it.
 inline constexpr std::size_t kSequenceReserveBytes = std::size_t{1} << 20;
 
-// A capacity hint for a sequence of `T`s: its length, bounded as above;
-// failures are ignored.
+// A capacity hint for a sequence of `T`s: its length, bounded as above. As
+// `list()` takes it: an object without a length gives none, while whatever
+// else its `__len__` raised (a signal handler's KeyboardInterrupt among
+// them) is the caller's error.
 template <class T>
-std::size_t capacity_hint(PyObject* o) {
+PyResult<std::size_t> capacity_hint(PyObject* o) {
   constexpr std::size_t kMaxItems = std::max<std::size_t>(1, kSequenceReserveBytes / sizeof(T));
-  Py_ssize_t n = PyObject_Size(o);
-  if (n < 0) {
-    PyErr_Clear();
-    return 0;
-  }
+  const Py_ssize_t n = PyObject_LengthHint(o, 0);
+  if (n < 0) return kPyErr;
   return std::min(static_cast<std::size_t>(n), kMaxItems);
 }
 
@@ -70,7 +69,9 @@ int collect_items(PyObject* o, const ModuleStyle& style, Container& out, Item&& 
     return -1;
   }
   try {
-    out.reserve(capacity_hint<typename Container::value_type>(o));
+    const auto hint = capacity_hint<typename Container::value_type>(o);
+    if (!hint) return -1;
+    out.reserve(*hint);
     Ref iterator = Ref::steal(PyObject_GetIter(o));
     if (!iterator) return -1;
     while (Ref next = Ref::steal(PyIter_Next(iterator.get()))) {
@@ -122,7 +123,7 @@ inline PyObject* text_into_py(std::string_view text) {
 
 // A numpy boolean scalar, taken by its truth slot.
 PyResult<bool> numpy_bool(PyObject* o);
-bool is_numpy_bool(PyObject* o);
+PyResult<bool> is_numpy_bool(PyObject* o);
 
 // CPython's PyLong_AsLong (64 bits here): its own TypeError and OverflowError
 // pass through unchanged; narrower fields then check their range.
@@ -178,7 +179,9 @@ struct Conv<bool> {
   static PyResult<bool> from_py(PyObject* o, const ModuleStyle&) {
     if (o == Py_True) return true;
     if (o == Py_False) return false;
-    if (detail::is_numpy_bool(o)) return detail::numpy_bool(o);
+    const PyResult<bool> numpy = detail::is_numpy_bool(o);
+    if (!numpy) return kPyErr;
+    if (*numpy) return detail::numpy_bool(o);
     raise_not_instance_of(o, "bool");
     return kPyErr;
   }

@@ -121,14 +121,20 @@ PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) noexcept {
     if (is_instance(other, type)) {
       auto theirs = Shared<EnumPayload>::take(other);
       if (!theirs) {
-        PyErr_Clear();
+        PyErr_Clear();  // a borrow refused (no Python code ran): no answer
         Py_RETURN_NOTIMPLEMENTED;
       }
       return compare_numbers(member->number, theirs->number, op);
     }
-    // int, bool and anything with __index__; other objects decline.
+    // int, bool and anything with __index__; other objects (no __index__,
+    // or an int too large for any member) decline. What else an __index__
+    // raised is the comparison's error.
     long value = PyLong_AsLong(other);
     if (value == -1 && PyErr_Occurred()) {
+      if (!PyErr_ExceptionMatches(PyExc_TypeError) &&
+          !PyErr_ExceptionMatches(PyExc_OverflowError)) {
+        return nullptr;
+      }
       PyErr_Clear();
       Py_RETURN_NOTIMPLEMENTED;
     }

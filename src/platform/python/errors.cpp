@@ -12,7 +12,7 @@ std::string type_qualname(PyTypeObject* type) {
   Py_ssize_t size = 0;
   const char* text = name ? PyUnicode_AsUTF8AndSize(name.get(), &size) : nullptr;
   if (!text) {
-    PyErr_Clear();
+    PyErr_Clear();  // no Python code ran: memory, or a name with a lone surrogate
     return "<failed to extract type name>";
   }
   return std::string(text, static_cast<std::size_t>(size));
@@ -75,12 +75,22 @@ void add_argument_note(std::string_view name) {
   Ref note = Ref::steal(
       PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
   Ref method = Ref::steal(PyUnicode_InternFromString("add_note"));
+  Ref done;
   if (note && method) {
     PyObject* call_args[] = {exception, note.get()};
-    Ref done = Ref::steal(PyObject_VectorcallMethod(method.get(), call_args, 2, nullptr));
+    done = Ref::steal(PyObject_VectorcallMethod(method.get(), call_args, 2, nullptr));
   }
-  PyErr_Clear();
-  PyErr_SetRaisedException(exception);
+  if (done) {
+    PyErr_SetRaisedException(exception);
+    return;
+  }
+  PyObject* failure = PyErr_GetRaisedException();
+  if (failure == nullptr) {
+    PyErr_SetRaisedException(exception);
+    return;
+  }
+  PyException_SetContext(failure, exception);  // steals `exception`
+  PyErr_SetRaisedException(failure);
 }
 
 void raise_type_creation_panic(std::string_view class_name) {

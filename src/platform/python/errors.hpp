@@ -2,6 +2,16 @@
 //
 // Every function here sets the current Python exception and is meant to be
 // followed by returning the failure value (kPyErr, nullptr or -1).
+//
+// The binding layer's rule on exceptions: never clear one you did not
+// expect. Any Python code that runs on a call's way (an argument's
+// `__len__`, `__index__` or `__eq__`, a module lookup, a user's override)
+// also runs the signal handlers that are due, and what a handler raised (a
+// KeyboardInterrupt) is lost for good once cleared. So where a failure is
+// expected and handled, clear only its types, as CPython's
+// `PyObject_LengthHint` clears only TypeError, and propagate every other
+// error; a plain `PyErr_Clear()` is for calls that run no Python code, whose
+// only failures are the ones named beside it.
 #pragma once
 
 #include <Python.h>
@@ -24,8 +34,9 @@ void raise_already_borrowed();
 // constructed (made by object.__new__ after `__new__` was rebound).
 void raise_unconstructed(PyTypeObject* type);
 
-// Adds the note "while processing '{name}'" to the current exception. A
-// failure to add it is dropped; the original exception stays current.
+// Adds the note "while processing '{name}'" to the current exception. When
+// adding it fails (an `add_note` of the user's raised), that failure is the
+// current exception, with the original as its context.
 void add_argument_note(std::string_view name);
 
 // Sets `type` with a UTF-8 message.

@@ -296,7 +296,7 @@ PyObject* record_eq(PyObject* self, PyObject* other) {
   if (!is_instance(other, type)) Py_RETURN_NOTIMPLEMENTED;
   auto theirs = Shared<R>::take(other);
   if (!theirs) {
-    PyErr_Clear();
+    PyErr_Clear();  // a borrow refused (no Python code ran): no answer
     Py_RETURN_NOTIMPLEMENTED;
   }
   return PyBool_FromLong(records_equal(*mine, *theirs));

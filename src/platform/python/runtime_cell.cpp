@@ -16,30 +16,43 @@ PyResult<std::shared_ptr<rt::ModuleRuntime>> build_runtime() {
   return std::move(*built);
 }
 
-// The identity of the thread Python runs signal handlers in, asked of
-// threading once per process: a child forked from another thread has that
-// thread as its main one, and asks again.
+// The identity of the thread Python runs signal handlers in, learned once
+// per process (a child forked from another thread has that thread as its
+// main one, and learns it again). It is asked of the interpreter's own
+// record through `_thread`, a builtin call that runs no Python code and so
+// no signal handler; `threading.main_thread()` serves where that record is
+// not offered. Any failure on the way is the caller's to raise.
 PyResult<unsigned long> main_thread_ident() {
-  Ref threading = Ref::steal(PyImport_ImportModule("threading"));
-  Ref main = threading ? Ref::steal(PyObject_CallMethod(threading.get(), "main_thread", nullptr))
-                       : Ref();
-  Ref ident = main ? Ref::steal(PyObject_GetAttrString(main.get(), "ident")) : Ref();
+  Ref thread = Ref::steal(PyImport_ImportModule("_thread"));
+  if (!thread) return kPyErr;
+  PyObject* ask = nullptr;
+  if (PyObject_GetOptionalAttrString(thread.get(), "_get_main_thread_ident", &ask) < 0) {
+    return kPyErr;
+  }
+  Ref ident;
+  if (ask != nullptr) {
+    ident = Ref::steal(PyObject_CallNoArgs(Ref::steal(ask).get()));
+  } else {
+    Ref threading = Ref::steal(PyImport_ImportModule("threading"));
+    Ref main = threading ? Ref::steal(PyObject_CallMethod(threading.get(), "main_thread", nullptr))
+                         : Ref();
+    ident = main ? Ref::steal(PyObject_GetAttrString(main.get(), "ident")) : Ref();
+  }
   if (!ident) return kPyErr;
   const unsigned long value = PyLong_AsUnsignedLong(ident.get());
-  if (PyErr_Occurred()) return kPyErr;
+  if (value == static_cast<unsigned long>(-1) && PyErr_Occurred()) return kPyErr;
   return value;
 }
 
 }  // namespace
 
-bool is_main_thread() {
-  // Asked on every blocking call: the lookup is kept, not repeated.
+PyResult<bool> is_main_thread() {
+  // Asked on every blocking call: the lookup is kept, not repeated. A failed
+  // one stays raised (it may be a KeyboardInterrupt), and the next call asks
+  // again.
   static ProcessCell<unsigned long> main_ident;
   auto ident = main_ident.get_or_try_init(&main_thread_ident, DetachGate{});
-  if (!ident) {
-    PyErr_Clear();  // not known yet: answer no, and ask again next time
-    return false;
-  }
+  if (!ident) return kPyErr;
   return **ident == PyThread_get_thread_ident();
 }
 

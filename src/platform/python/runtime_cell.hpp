@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/python/once.hpp"
 #include "platform/runtime/interrupt.hpp"
 #include "platform/runtime/module_runtime.hpp"
 #include "platform/runtime/process_cell.hpp"
@@ -19,7 +20,8 @@ namespace qb::py {
 
 // Whether the calling (attached) thread is the one Python runs signal
 // handlers in: the main thread (a second interpreter never gets this far).
-bool is_main_thread();
+// An error, with its exception set, when that could not be learned.
+PyResult<bool> is_main_thread();
 
 // The interrupter of a call waiting detached in the main thread: a poll
 // re-attaches for a moment and lets the interpreter run its signal
@@ -42,13 +44,20 @@ class SignalInterrupter final : public rt::Interrupter {
 
 // Runs `work` on `runtime` with the calling thread detached from the
 // interpreter; re-attaches on every way out. `work` must touch no Python
-// object. In the main thread the wait answers signals: when a handler
-// raises (KeyboardInterrupt), the work abandons its request and the result
-// is empty with that exception set; otherwise the result holds the work's.
+// object. In the main thread the call answers signals: a signal that came
+// while its arguments were converted is answered before the work starts,
+// and the wait polls for later ones. When a handler raises
+// (KeyboardInterrupt), the work does not start or abandons its request, and
+// the result is empty with that exception set; it is empty too, with the
+// exception set, when the main thread could not be told. Otherwise the
+// result holds the work's.
 template <class Work>
 auto run_detached(rt::ModuleRuntime& runtime, Work&& work)
     -> std::optional<std::invoke_result_t<Work&&>> {
-  const bool answers_signals = is_main_thread();
+  const PyResult<bool> main_thread = is_main_thread();
+  if (!main_thread) return std::nullopt;
+  const bool answers_signals = *main_thread;
+  if (answers_signals && PyErr_CheckSignals() < 0) return std::nullopt;
   PyThreadState* saved = nullptr;
   SignalInterrupter interrupter(saved);
   std::optional<std::invoke_result_t<Work&&>> out;

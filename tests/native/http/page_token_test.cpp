@@ -45,6 +45,16 @@ TEST(SentPageTokens, ATokenSentBeforeIsRefusedWhereverItWasSent) {
             "end");
 }
 
+TEST(SentPageTokens, ARepeatedHugeTokenIsShownCut) {
+  const std::string token(3 << 20, 't');
+  SentPageTokens sent;
+  ASSERT_FALSE(sent.check(token));
+  const auto text = sent.check(token);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, "the server repeated the page token \"" + std::string(1 << 20, 't') +
+                       "... (2097152 more bytes)\" it was sent, so the listing would never end");
+}
+
 TEST(SentPageTokens, ALongListingKeepsEveryToken) {
   // Far past the table's first sizes: every token stays found.
   constexpr int kPages = 100'000;
