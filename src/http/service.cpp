@@ -7,8 +7,10 @@
 namespace qb::http {
 
 const std::optional<std::string>& PooledRequestService::untrustworthy() const {
+  // Judging cannot fail: what it finds wrong is its answer.
+  struct Never {};
   auto judged = untrustworthy_.get_or_try_init(
-      [&] { return std::expected<std::optional<std::string>, int>(client_.trust().problem()); });
+      [&] { return std::expected<std::optional<std::string>, Never>(client_.trust().problem()); });
   return **judged;
 }
 
