@@ -160,6 +160,16 @@ ClientError ClientError::other(Kind kind, std::string_view url, FailureClass c,
   return e;
 }
 
+ClientError ClientError::retold(FailureClass c, std::string detail) && {
+  ClientError e;
+  e.kind_ = kind_;
+  e.class_ = c;
+  e.url_ = std::move(url_);
+  e.detail_ = std::move(detail);
+  text::bound(e.detail_);
+  return e;
+}
+
 std::string ClientError::text() const {
   switch (kind_) {
     case Kind::Builder: {

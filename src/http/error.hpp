@@ -81,6 +81,9 @@ class ClientError final : public Error {
   static ClientError status(std::string_view url, std::uint16_t status,
                             std::optional<std::string> body = std::nullopt);
   static ClientError other(Kind kind, std::string_view url, FailureClass c, std::string detail);
+  // The same failure of the same URL (kept as it was, not cut again) told
+  // by `detail` and of class `c`; libcurl's codes are dropped.
+  ClientError retold(FailureClass c, std::string detail) &&;
 
   Kind kind() const noexcept { return kind_; }
   FailureClass failure_class() const noexcept { return class_; }

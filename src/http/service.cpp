@@ -28,8 +28,8 @@ std::expected<Response, HttpError> PooledRequestService::call(const Request& req
   // libcurl could not load the roots: the file went bad after the client
   // was made (or further on than the check reads).
   if (failure.curl_code() == CURLE_SSL_CACERT_BADFILE) {
-    failure = ClientError::other(failure.kind(), failure.url(), FailureClass::Other,
-                                 client_.trust().load_failure(failure.detail()));
+    std::string told = client_.trust().load_failure(failure.detail());
+    failure = std::move(failure).retold(FailureClass::Other, std::move(told));
   }
   return std::unexpected(HttpError::exchange_failed(std::move(failure)));
 }

@@ -17,7 +17,7 @@
 #include "http/request.hpp"
 #include "http/response.hpp"
 #include "http/trust_store.hpp"
-#include "platform/runtime/once_cell.hpp"
+#include "platform/runtime/process_cell.hpp"
 
 namespace qb::http {
 
@@ -40,8 +40,9 @@ class PooledRequestService final : public RequestService {
  private:
   PooledClient client_;
   // What is wrong with the trust setting the pool was made under, when
-  // something is; judged by the first HTTPS request.
-  mutable OnceCell<std::optional<std::string>> untrustworthy_;
+  // something is; judged by the first HTTPS request (of each process: a
+  // child forked while a thread judged does not wait on it).
+  mutable ProcessCell<std::optional<std::string>> untrustworthy_;
 
   const std::optional<std::string>& untrustworthy() const;
 };

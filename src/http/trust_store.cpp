@@ -87,7 +87,12 @@ std::optional<std::string> file_problem(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return cannot_read(errno);
   struct stat opened = {};
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+  if (::fstat(fd, &opened) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return cannot_read(error);
+  }
+  if (!S_ISREG(opened.st_mode)) {
     ::close(fd);
     return std::nullopt;
   }

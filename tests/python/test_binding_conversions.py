@@ -322,6 +322,22 @@ class Interrupted:
         raise IndexError
 
 
+class NoteRefused(Exception):
+    def add_note(self, note):
+        raise RuntimeError("no notes")
+
+
+class RefusesNotes:
+    def __index__(self):
+        raise NoteRefused("index")
+
+
+def test_a_failure_to_add_the_parameter_note_is_raised_over_the_original():
+    with pytest.raises(RuntimeError, match="no notes") as caught:
+        fx.Sample(size=RefusesNotes())
+    assert type(caught.value.__context__) is NoteRefused
+
+
 @pytest.mark.parametrize("act", [
     lambda: fx.Sample(payload=Interrupted()),
     lambda: fx.Sample(tags=Interrupted()),

@@ -129,7 +129,7 @@ def test_a_blocked_call_answers_sigint_and_the_process_goes_on(server):
 def test_a_signal_before_the_first_wait_of_a_process_is_not_lost(server):
     """The first call of a fresh process learns which thread runs signal
     handlers; a SIGINT that comes while its arguments are still converted
-    must still end it, as it ends any later call."""
+    (for about a second) must still end it, before anything is sent."""
     server.clear()
     server.set_default({"status": 200, "delay": 5, "headers": [["content-type", "application/json"]],
                         "body": json.dumps({"name": "x"})})
@@ -147,10 +147,13 @@ def test_a_signal_before_the_first_wait_of_a_process_is_not_lost(server):
             out = round(time.monotonic() - start, 2)
         print(json.dumps(out))
     """)
+    connections = server.connections()
     proc = run_python(code)
     assert proc.returncode == 0, proc.stderr
     waited = json.loads(proc.stdout)
     assert isinstance(waited, float) and waited < 4, waited
+    # Answered before the request started: the server saw no connection.
+    assert server.connections() == connections
 
 
 # A listing that would never end, per module: the call in a fresh process,

@@ -89,7 +89,11 @@ void add_argument_note(std::string_view name) {
     PyErr_SetRaisedException(exception);
     return;
   }
-  PyException_SetContext(failure, exception);  // steals `exception`
+  if (failure == exception) {
+    Py_DECREF(exception);  // `add_note` raised the exception itself
+  } else {
+    PyException_SetContext(failure, exception);  // steals `exception`
+  }
   PyErr_SetRaisedException(failure);
 }
 

@@ -20,8 +20,9 @@ PyResult<std::shared_ptr<rt::ModuleRuntime>> build_runtime() {
 // per process (a child forked from another thread has that thread as its
 // main one, and learns it again). It is asked of the interpreter's own
 // record through `_thread`, a builtin call that runs no Python code and so
-// no signal handler; `threading.main_thread()` serves where that record is
-// not offered. Any failure on the way is the caller's to raise.
+// no signal handler (unless an import hook of the user's does);
+// `threading.main_thread()` serves where that record is not offered. Any
+// failure on the way is the caller's to raise.
 PyResult<unsigned long> main_thread_ident() {
   Ref thread = Ref::steal(PyImport_ImportModule("_thread"));
   if (!thread) return kPyErr;

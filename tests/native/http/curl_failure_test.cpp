@@ -1,9 +1,10 @@
-// The mapping of libcurl failures onto retry classes, and which classes are
-// retried for idempotent and other requests.
+// The mapping of libcurl failures onto retry classes, which classes are
+// retried for idempotent and other requests, and the URL an error keeps.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 #include "http/error.hpp"
 
@@ -57,6 +58,25 @@ TEST(CurlFailure, EachFailureHasItsClassAndRetryRule) {
     EXPECT_EQ(qb::http::is_retryable(got, /*idempotent=*/false), c.retry_post);
     EXPECT_EQ(qb::http::is_retryable(got, /*idempotent=*/true), c.retry_get);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A URL carrying a server's page token: kept cut once, whatever the failure
+// is later told as.
+TEST(ClientErrorText, AServersUrlIsKeptCutOnce) {
+  using qb::http::ClientError;
+  const std::string url = "https://h/c?page_token=" + std::string(2 << 20, 't');
+  const std::string cut =
+      url.substr(0, 1 << 20) + "... (" + std::to_string(url.size() - (1 << 20)) + " more bytes)";
+  ClientError error =
+      ClientError::other(ClientError::Kind::Request, url, FailureClass::Connect, "refused");
+  EXPECT_EQ(error.text(), "request to " + cut + " failed: refused");
+  ClientError retold = std::move(error).retold(FailureClass::Other, "roots not loaded");
+  EXPECT_EQ(retold.text(), "request to " + cut + " failed: roots not loaded");
+  EXPECT_EQ(retold.failure_class(), FailureClass::Other);
 }
 
 }  // namespace

@@ -218,6 +218,17 @@ TEST(Kinds, OptionalEnums) {
   });
 }
 
+TEST(Kinds, AStringOfTheReplyIsQuotedCut) {
+  const std::string big(2 << 20, 'x');
+  const std::string cut = std::string(1 << 20, 'x') + "... (1048576 more bytes)";
+  check({
+      {R"({"flag":")" + big + R"("})",
+       "invalid type: string \"" + cut + "\", expected a boolean or null"},
+      {R"({"maybeColor":")" + big + R"("})",
+       "unknown variant `" + cut + "`, there are no variants"},
+  });
+}
+
 TEST(Kinds, TimestampsAndValues) {
   Value nested{.kind = Box<Struct>(Struct{.fields = {{"a", Value{.kind = Box<ListValue>(ListValue{
       .values = {number(1), Value{.kind = std::string("x")}, Value{.kind = true},
