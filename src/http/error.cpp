@@ -161,12 +161,8 @@ ClientError ClientError::other(Kind kind, std::string_view url, FailureClass c,
 }
 
 ClientError ClientError::retold(FailureClass c, std::string detail) && {
-  ClientError e;
-  e.kind_ = kind_;
-  e.class_ = c;
+  ClientError e = other(kind_, {}, c, std::move(detail));
   e.url_ = std::move(url_);
-  e.detail_ = std::move(detail);
-  text::bound(e.detail_);
   return e;
 }
 

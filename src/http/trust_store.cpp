@@ -86,27 +86,20 @@ std::optional<std::string> file_problem(const std::string& path) {
   // for a FIFO, and judged by what was opened.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return cannot_read(errno);
+  struct Close {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Close> file(::fdopen(fd, "rb"));
+  if (!file) {
+    const int error = errno;
+    ::close(fd);
+    return cannot_read(error);
+  }
   struct stat opened = {};
-  if (::fstat(fd, &opened) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return cannot_read(error);
-  }
-  if (!S_ISREG(opened.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  if (opened.st_size == 0) {
-    ::close(fd);
-    return "is empty";
-  }
-  std::FILE* f = ::fdopen(fd, "rb");
-  if (f == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    return cannot_read(error);
-  }
-  if (!holds_certificate(f)) return "holds no certificate in PEM form";
+  if (::fstat(fd, &opened) != 0) return cannot_read(errno);
+  if (!S_ISREG(opened.st_mode)) return std::nullopt;
+  if (opened.st_size == 0) return "is empty";
+  if (!holds_certificate(file.release())) return "holds no certificate in PEM form";
   return std::nullopt;
 }
 

@@ -17,11 +17,7 @@ std::string Error::text() const {
 std::string describe_string(std::string_view value) {
   std::string out = "string ";
   // The value is the reply's: as long as the reply, at worst.
-  if (value.size() > text::kServerTextLimit) {
-    text::append_debug_string(out, text::bounded(value));
-  } else {
-    text::append_debug_string(out, value);
-  }
+  text::append_debug_string(out, text::bounded(value));
   return out;
 }
 

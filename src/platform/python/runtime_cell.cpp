@@ -19,26 +19,14 @@ PyResult<std::shared_ptr<rt::ModuleRuntime>> build_runtime() {
 // The identity of the thread Python runs signal handlers in, learned once
 // per process (a child forked from another thread has that thread as its
 // main one, and learns it again). It is asked of the interpreter's own
-// record through `_thread`, a builtin call that runs no Python code and so
-// no signal handler (unless an import hook of the user's does);
-// `threading.main_thread()` serves where that record is not offered. Any
-// failure on the way is the caller's to raise.
+// record through `_thread` (what `threading.main_thread()` reads), a builtin
+// call that runs no Python code and so no signal handler (unless an import
+// hook of the user's does). Any failure on the way is the caller's to raise.
 PyResult<unsigned long> main_thread_ident() {
   Ref thread = Ref::steal(PyImport_ImportModule("_thread"));
-  if (!thread) return kPyErr;
-  PyObject* ask = nullptr;
-  if (PyObject_GetOptionalAttrString(thread.get(), "_get_main_thread_ident", &ask) < 0) {
-    return kPyErr;
-  }
-  Ref ident;
-  if (ask != nullptr) {
-    ident = Ref::steal(PyObject_CallNoArgs(Ref::steal(ask).get()));
-  } else {
-    Ref threading = Ref::steal(PyImport_ImportModule("threading"));
-    Ref main = threading ? Ref::steal(PyObject_CallMethod(threading.get(), "main_thread", nullptr))
-                         : Ref();
-    ident = main ? Ref::steal(PyObject_GetAttrString(main.get(), "ident")) : Ref();
-  }
+  Ref ident = thread
+                  ? Ref::steal(PyObject_CallMethod(thread.get(), "_get_main_thread_ident", nullptr))
+                  : Ref();
   if (!ident) return kPyErr;
   const unsigned long value = PyLong_AsUnsignedLong(ident.get());
   if (value == static_cast<unsigned long>(-1) && PyErr_Occurred()) return kPyErr;
