@@ -3,6 +3,8 @@
 
 #include <openssl/crypto.h>
 
+#include <string>
+
 #include "http/lane.hpp"
 #include "http/pool_core.hpp"
 #include "http/transfer.hpp"
@@ -102,16 +104,6 @@ bool configure_handle(CURL* e, const PoolCore& pool, bool tls, Lane* lane) {
     set(CURLOPT_PREREQFUNCTION, &on_connected);
     set(CURLOPT_XFERINFOFUNCTION, &on_progress);
   }
-  // Without SSL_CERT_FILE and SSL_CERT_DIR, libcurl's defaults: the system's
-  // bundle and directory. With either, only the roots they name: the other
-  // default is switched off (null), so that a private CA is not trusted
-  // beside every public one.
-  const TrustSetting& trust = pool.trust;
-  if (!trust.ca_file.empty() || !trust.ca_dir.empty()) {
-    auto named = [](const std::string& path) { return path.empty() ? nullptr : path.c_str(); };
-    set(CURLOPT_CAINFO, named(trust.ca_file));
-    set(CURLOPT_CAPATH, named(trust.ca_dir));
-  }
   if (pool.settings.timeout) {
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(pool.settings.timeout->count()));
   }
@@ -122,6 +114,26 @@ bool configure_handle(CURL* e, const PoolCore& pool, bool tls, Lane* lane) {
 }
 
 namespace {
+
+// Without SSL_CERT_FILE and SSL_CERT_DIR, libcurl's defaults: the system's
+// bundle and directory. With either, only the roots they name: the other
+// default is switched off (null), so that a private CA is not trusted
+// beside every public one. Roots read from a stream are given from memory,
+// never by the file's name: libcurl would open it for every connection.
+void set_trust(Options& set, const PoolCore& pool, const std::string* roots) {
+  const TrustSetting& trust = pool.trust;
+  if (trust.ca_file.empty() && trust.ca_dir.empty()) return;
+  auto named = [](const std::string& path) { return path.empty() ? nullptr : path.c_str(); };
+  if (roots != nullptr) {
+    // libcurl keeps the pointer, not a copy: the roots outlive every handle.
+    curl_blob blob{const_cast<char*>(roots->data()), roots->size(), CURL_BLOB_NOCOPY};
+    set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    set(CURLOPT_CAINFO_BLOB, &blob);
+  } else {
+    set(CURLOPT_CAINFO, named(trust.ca_file));
+  }
+  set(CURLOPT_CAPATH, named(trust.ca_dir));
+}
 
 // Sets the method and body from a plain GET without a body: dropping the
 // body makes the handle a POST to libcurl, and HTTPGET then turns it back
@@ -175,12 +187,16 @@ bool configure_call(Transfer* t, const Request& r, curl_slist* headers, CallOpti
   const bool plain_get = r.method == "GET" && !r.body;
   if (!(plain_get && carried.plain_get)) set_method(set, t, r);
   if (headers != carried.headers) set(CURLOPT_HTTPHEADER, headers);
+  const std::string* roots = t->pool->streamed_roots.load(std::memory_order_acquire);
+  if (!carried.trust_set || roots != carried.roots) set_trust(set, *t->pool, roots);
   if (set.ok) {
     carried.headers = headers;
     carried.plain_get = plain_get;
     carried.url = t->url;
+    carried.trust_set = true;
+    carried.roots = roots;
   } else {
-    carried = CallOptions{nullptr, false, {}};
+    carried = CallOptions{nullptr, false, {}, false, nullptr};
   }
   return set.ok;
 }

@@ -25,8 +25,8 @@ bool ensure_curl_global();
 CURLM* new_multi(std::size_t max_host_connections = 0);
 
 // The options an easy handle keeps from call to call: the callbacks, the
-// protocols, no signals, the HTTP version, the buffer, the trusted
-// certificates and the pool's time limits. `tls` handles may wait for a
+// protocols, no signals, the HTTP version, the buffer and the pool's time
+// limits. `tls` handles may wait for a
 // connection to multiplex. A lane's handle (`lane` not null) reports to the
 // lane's current transfer and keeps its error text in the lane, so those
 // options too are set once; a worker's handle is told its transfer per call.
@@ -41,11 +41,16 @@ struct CallOptions {
   curl_slist* headers = nullptr;
   bool plain_get = true;  // GET, no body, no custom method
   std::string url;
+  // The trusted roots were set, the streamed ones being `roots` (null: the
+  // files the variables name, or the system's).
+  bool trust_set = false;
+  const std::string* roots = nullptr;
 };
 
 // The options of one call on a configured handle: the transfer its
-// callbacks report to (on a worker's handle), the URL, the method, the body
-// and `headers` (which must outlive the transfer). Unless the handle is left
+// callbacks report to (on a worker's handle), the trusted roots (set again
+// only when the pool's have changed), the URL, the method, the body and
+// `headers` (which must outlive the transfer). Unless the handle is left
 // as a plain GET, the method and body are set from scratch, so nothing of
 // one call (a method, a body) leaks into the next on a reused handle. False
 // when libcurl refuses a setting (the handle's options are then unknown, and

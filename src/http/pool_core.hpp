@@ -18,8 +18,11 @@ namespace qb::http::detail {
 // child so that all copies there share the child's new connections.
 struct PoolCore {
   PoolSettings settings;
-  // The trusted roots, read from the environment when the pool is made.
+  // The trusted roots, read from the environment when the pool is made,
+  // and the roots read from the stream SSL_CERT_FILE names, once they are
+  // (null until then, and for a regular file, which libcurl reads).
   TrustSetting trust;
+  std::atomic<const std::string*> streamed_roots{nullptr};
   std::atomic<PoolDriver*> driver;
   std::atomic<LaneSet*> lanes;
 

@@ -21,9 +21,8 @@ using detail::Transfer;
 
 std::expected<PooledClient, ClientError> PooledClient::create(PoolSettings settings) {
   if (!detail::ensure_curl_global()) {
-    return std::unexpected(
-        ClientError::other(ClientError::Kind::Builder, "", FailureClass::Other,
-                           "libcurl could not be initialised"));
+    return std::unexpected(ClientError::other(ClientError::Kind::Builder, "", FailureClass::Other,
+                                              "libcurl could not be initialised"));
   }
   CURLM* multi = detail::new_multi(settings.max_host_connections);
   if (multi == nullptr) {
@@ -140,6 +139,12 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
 }
 
 const TrustSetting& PooledClient::trust() const noexcept { return core_->trust; }
+
+const PoolSettings& PooledClient::settings() const noexcept { return core_->settings; }
+
+void PooledClient::serve_roots(const std::string& pem) const noexcept {
+  core_->streamed_roots.store(&pem, std::memory_order_release);
+}
 
 std::string PooledClient::debug_text() const {
   std::string t = "PooledClient { pool: ";

@@ -76,6 +76,11 @@ class PooledClient {
 
   // The trust variables as they were when the pool was made.
   const TrustSetting& trust() const noexcept;
+  const PoolSettings& settings() const noexcept;
+  // Serves `pem` (which must outlive the pool) to every TLS handshake of the
+  // pool from its next call on, in place of the file SSL_CERT_FILE names:
+  // roots read from a stream, which libcurl must never open itself.
+  void serve_roots(const std::string& pem) const noexcept;
 
   // Whether two handles share one pool.
   bool same_pool(const PooledClient& other) const noexcept { return core_ == other.core_; }

@@ -4,22 +4,36 @@
 
 #include <curl/curl.h>
 
+#include "platform/runtime/interrupt.hpp"
+
 namespace qb::http {
 
-const std::optional<std::string>& PooledRequestService::untrustworthy() const {
+std::optional<ClientError> PooledRequestService::trust_refusal(const Request& request) const {
   // Judging cannot fail: what it finds wrong is its answer.
   struct Never {};
-  auto judged = untrustworthy_.get_or_try_init(
-      [&] { return std::expected<std::optional<std::string>, Never>(client_.trust().problem()); });
-  return **judged;
+  const TrustSetting& trust = client_.trust();
+  const TrustSetting::Judgement& judged = **judgement_.get_or_try_init(
+      [&] { return std::expected<TrustSetting::Judgement, Never>(trust.judge()); });
+  auto refuse = [&](std::string why) {
+    return ClientError::other(ClientError::Kind::Request, request.url.href(), FailureClass::Other,
+                              std::move(why));
+  };
+  if (judged.problem) return refuse(*judged.problem);
+  if (!judged.streamed) return std::nullopt;
+  auto roots = trust.streamed_roots(client_.settings().stall_limit);
+  if (!roots) {
+    return refuse(roots.error().interrupted ? rt::kInterruptedText
+                                            : std::move(roots.error().problem));
+  }
+  client_.serve_roots(**roots);
+  return std::nullopt;
 }
 
 std::expected<Response, HttpError> PooledRequestService::call(const Request& request) const {
   // Plain HTTP trusts no roots: only HTTPS is judged, and refused.
   if (request.url.scheme() == "https") {
-    if (const auto& problem = untrustworthy()) {
-      return std::unexpected(HttpError::exchange_failed(ClientError::other(
-          ClientError::Kind::Request, request.url.href(), FailureClass::Other, *problem)));
+    if (auto refusal = trust_refusal(request)) {
+      return std::unexpected(HttpError::exchange_failed(std::move(*refusal)));
     }
   }
   auto response = client_.send(request);

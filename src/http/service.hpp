@@ -5,7 +5,9 @@
 // (trust_store.hpp) has its HTTPS requests refused before anything is sent,
 // by a failure that is not retried. The setting is judged once, by the
 // first HTTPS request: a client that makes none never looks at the files
-// it names. Tests implement the interface to script exchanges.
+// it names. A file that is not a regular one is read then, with the
+// request's wait, and served to the pool from memory (streamed_roots.hpp).
+// Tests implement the interface to script exchanges.
 #pragma once
 
 #include <expected>
@@ -39,12 +41,13 @@ class PooledRequestService final : public RequestService {
 
  private:
   PooledClient client_;
-  // What is wrong with the trust setting the pool was made under, when
-  // something is; judged by the first HTTPS request (of each process: a
-  // child forked while a thread judged does not wait on it).
-  mutable ProcessCell<std::optional<std::string>> untrustworthy_;
+  // What the trust setting the pool was made under is, judged by the first
+  // HTTPS request (of each process: a child forked while a thread judged
+  // does not wait on it).
+  mutable ProcessCell<TrustSetting::Judgement> judgement_;
 
-  const std::optional<std::string>& untrustworthy() const;
+  // Nothing when an HTTPS request may go; else its refusal.
+  std::optional<ClientError> trust_refusal(const Request& request) const;
 };
 
 }  // namespace qb::http

@@ -77,7 +77,6 @@ BAD_VALUES = [
     ("payload", "abc", TypeError, "Can't extract `str` to `Vec`"),
     ("payload", 5, TypeError, "'int' object is not an instance of 'Sequence'"),
     ("payload", None, TypeError, "'None' is not an instance of 'Sequence'"),
-    ("payload", Exploding(), ZeroDivisionError, "len"),  # as bytes() and list() take it
     ("payload", [1, 256], OverflowError, INT_RANGE),
     ("payload", [-1], OverflowError, INT_RANGE),
     ("payload", [1, "a"], TypeError, None),
@@ -156,6 +155,7 @@ GOOD_VALUES = [
     ("payload", [1, 2, 255], b"\x01\x02\xff"),
     ("payload", (0,), b"\x00"),
     ("payload", memoryview(b"xy"), b"xy"),
+    ("payload", Exploding(), b"\x07\x08"),
     ("tags", ("a", "b"), ["a", "b"]),
     ("tags", [], []),
     ("labels", {"a": "b", "": ""}, {"a": "b", "": ""}),
@@ -350,6 +350,51 @@ def test_a_failure_to_add_the_parameter_note_is_raised_over_the_original():
 def test_a_keyboard_interrupt_from_an_arguments_own_code_is_never_swallowed(act):
     with pytest.raises(KeyboardInterrupt):
         act()
+
+
+class MyOwnBaseException(BaseException):
+    pass
+
+
+def failing_length(error, items):
+    """A sequence whose `__len__` raises `error` and whose items are `items`."""
+
+    class Sequence:
+        def __len__(self):
+            raise error
+
+        def __getitem__(self, i):
+            return items[i]
+
+    return Sequence()
+
+
+def _length_failure_targets():
+    cp = umbrella.quillbrook_control_plane_client_py
+    uc = umbrella.uc_client_py
+    fsm = umbrella.file_service_client_py
+    column = uc.Column(name="c")
+    return [
+        (lambda s: fx.Sample(payload=s).payload, [1, 2], b"\x01\x02"),
+        (lambda s: fx.Sample(tags=s).tags, ["a"], ["a"]),
+        (lambda s: cp.UvPipInstall(packages=s).packages, ["p"], ["p"]),
+        (lambda s: uc.PermissionsChange(add=s).add, ["ALL"], ["ALL"]),
+        (lambda s: uc.Table(columns=s).columns, [column], [column]),
+        (lambda s: fsm.DownloadFileResponse(chunk=s).chunk, [7], b"\x07"),
+    ]
+
+
+def test_a_failing_length_is_ignored_unless_it_is_not_an_ordinary_error():
+    """A length asked only as a capacity hint: an ordinary error of it is
+    dropped and the items still arrive, in every module; any other
+    BaseException comes out of the conversion as it was raised."""
+    for convert, items, expected in _length_failure_targets():
+        for error in (RuntimeError("len"), ZeroDivisionError(), MemoryError()):
+            assert convert(failing_length(error, items)) == expected, error
+        for error in (KeyboardInterrupt(), SystemExit(3), GeneratorExit(), MyOwnBaseException()):
+            with pytest.raises(BaseException) as caught:
+                convert(failing_length(error, items))
+            assert caught.value is error
 
 
 # Oneof: constructor and setter matrices over the group inner_choice / text_choice / json_choice.

@@ -217,3 +217,61 @@ def test_ctrl_c_ends_an_endless_listing(server, module):
     # Well within a bound no loaded machine reaches: a listing that ignores
     # the signal never ends.
     assert isinstance(waited, float) and waited < 5, waited
+
+
+def test_a_failure_that_comes_with_a_signal_gives_way_to_its_handler():
+    """A signal that arrives while a call fails (a wait it may have cut
+    short): what the handler raises comes out of the call, and nothing is
+    left to fire once the call has returned."""
+    code = textwrap.dedent("""
+        import http.server, json, os, signal, threading
+        import quillbrook_sdk.quillbrook_client_py as umbrella
+        uc = umbrella.uc_client_py
+        fs = umbrella.file_service_client_py
+        cp = umbrella.quillbrook_control_plane_client_py
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def answer(self):
+                self.rfile.read(int(self.headers.get("content-length") or 0))
+                os.kill(os.getpid(), signal.SIGINT)
+                body = b'{"error_code": "NOT_FOUND", "message": "gone"}'
+                self.send_response(404)
+                self.send_header("content-type", "application/json")
+                self.send_header("content-length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            do_GET = do_POST = answer
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        base = f"http://127.0.0.1:{server.server_address[1]}/"
+        calls = {
+            "uc": lambda: uc.UnityCatalogClient(base).catalog("c").get(),
+            "fs": lambda: fs.FileServiceClient(base).delete_file("f"),
+            "cp": lambda: cp.QuillbrookClient(base),
+        }
+        out = {}
+        for name, call in calls.items():
+            try:
+                call()
+                out[name] = "returned"
+            except KeyboardInterrupt:
+                out[name] = "KeyboardInterrupt"
+            except Exception as e:
+                out[name] = type(e).__name__
+                try:
+                    for _ in range(1000):  # a pending handler runs in here
+                        pass
+                except KeyboardInterrupt:
+                    out[name] += " then KeyboardInterrupt"
+        print(json.dumps(out))
+    """)
+    proc = run_python(code)
+    assert proc.returncode == 0, proc.stderr
+    assert json.loads(proc.stdout) == {m: "KeyboardInterrupt" for m in ("uc", "fs", "cp")}

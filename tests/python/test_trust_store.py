@@ -46,6 +46,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def answer(self):
         self.rfile.read(int(self.headers.get("content-length") or 0))
         self.server.requests += 1
+        if "hold" in self.path:
+            # Replies only once three calls are in flight: each needs a
+            # connection of its own.
+            self.server.hold.wait(timeout=20)
         if "FilesService" in self.path:
             kind, body = "application/proto", b""
         elif "unity-catalog" in self.path:
@@ -72,6 +76,7 @@ class TlsServer(http.server.ThreadingHTTPServer):
     def __init__(self, context):
         super().__init__(("127.0.0.1", 0), Handler)
         self.context, self.connections, self.requests = context, 0, 0
+        self.hold = threading.Barrier(3)
 
     def get_request(self):
         sock, address = super().get_request()
@@ -99,6 +104,13 @@ def pki(tmp_path_factory):
     (work / "empty.pem").write_bytes(b"")
     (work / "garbage.pem").write_bytes(b"not a certificate\n" * 10)
     (work / "empty-dir").mkdir()
+    # A FIFO under the CA's own subject-hash name, which a handshake's
+    # lookup would open and wait on.
+    subject_hash = subprocess.run(["openssl", "x509", "-hash", "-noout", "-in", str(ca_file)],
+                                  check=True, capture_output=True, text=True).stdout.strip()
+    fifo_dir = work / "fifo-hashed"
+    fifo_dir.mkdir()
+    os.mkfifo(fifo_dir / f"{subject_hash}.0")
     broken = [
         ("SSL_CERT_FILE", work / "missing.pem", "does not exist"),
         ("SSL_CERT_FILE", work / "empty.pem", "is empty"),
@@ -109,6 +121,11 @@ def pki(tmp_path_factory):
         ("SSL_CERT_DIR", ca_file, "is not a directory"),
         ("SSL_CERT_DIR", f"{work / 'missing'}:{work / 'empty-dir'}",
          "lists no directory that holds a certificate under a subject-hash name"),
+        ("SSL_CERT_DIR", f"{hashed}:{fifo_dir}",
+         f"holds {fifo_dir / subject_hash}.0, a FIFO under a subject-hash name"),
+        # Streams, read by the module itself: one that never ends, one that is empty.
+        ("SSL_CERT_FILE", "/dev/zero", "gave more than 4194304 bytes"),
+        ("SSL_CERT_FILE", "/dev/null", "is empty"),
     ]
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     ca.issue_cert("127.0.0.1").configure_cert(context)
@@ -151,7 +168,7 @@ def refusal(call, server):
     return text
 
 
-@pytest.mark.parametrize("case", range(8))
+@pytest.mark.parametrize("case", range(11))
 @pytest.mark.parametrize("module", sorted(CALLS))
 def test_a_broken_setting_fails_the_first_attempt_naming_it(pki, server, trust, module, case):
     variable, path, what = pki["broken"][case]
@@ -212,22 +229,6 @@ def test_plain_http_trusts_no_roots_and_is_not_refused(pki, trust):
         assert CALLS["uc"](plain.url("").rstrip("/")).name == "c"
 
 
-@pytest.mark.parametrize("module", sorted(CALLS))
-def test_a_pipe_holding_the_roots_is_left_whole_to_the_handshake(pki, server, trust, module):
-    """What a shell's `SSL_CERT_FILE=<(...)` gives: a pipe that can be read
-    once, by the TLS handshake."""
-    read, write = os.pipe()
-    try:
-        os.write(write, pki["ca"].read_bytes())
-        os.close(write)
-        trust(file=f"/dev/fd/{read}")
-        requests = server.requests
-        CALLS[module](server.base)
-        assert server.requests == requests + 1
-    finally:
-        os.close(read)
-
-
 def test_a_fifo_setting_never_holds_up_making_a_client(pki, server, tmp_path):
     """A FIFO without a writer: clients of every scheme are made at once
     while other threads run, plain HTTP never looks at it, and an HTTPS call
@@ -264,3 +265,144 @@ def test_a_fifo_setting_never_holds_up_making_a_client(pki, server, tmp_path):
         proc = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                               timeout=60)
     assert proc.stdout.split() == ["c", "c"], (proc.stdout, proc.stderr)
+
+
+# A fresh process: three concurrent calls of one client (three connections),
+# then a client of each other module, all under the roots of one stream.
+EVERY_CONNECTION = """
+import json, threading
+import quillbrook_sdk.quillbrook_client_py as u
+base = {base!r}
+first = u.uc_client_py.UnityCatalogClient(base + "/api/2.1/unity-catalog")
+names = []
+calls = [threading.Thread(target=lambda: names.append(first.catalog("hold").get().name))
+         for _ in range(3)]
+for call in calls:
+    call.start()
+for call in calls:
+    call.join()
+u.file_service_client_py.FileServiceClient(base).delete_file("f")
+u.quillbrook_control_plane_client_py.QuillbrookClient(base)
+print(json.dumps(names))
+"""
+
+
+def run_fresh(code, env, pass_fds=()):
+    return subprocess.run([sys.executable, "-c", code], env={**os.environ, **env},
+                          pass_fds=pass_fds, capture_output=True, text=True, timeout=60)
+
+
+def feed_once(path, data):
+    """A thread that opens the FIFO `path` once, writes `data` and closes it."""
+    def write():
+        try:
+            with open(path, "wb") as f:
+                f.write(data)
+        except BrokenPipeError:
+            pass
+    thread = threading.Thread(target=write, daemon=True)
+    thread.start()
+    return thread
+
+
+def let_go(path, writer):
+    """Unblocks a writer still waiting for a reader of the FIFO `path`."""
+    if writer.is_alive():
+        os.close(os.open(path, os.O_RDONLY | os.O_NONBLOCK))
+    writer.join(timeout=10)
+
+
+@pytest.mark.parametrize("stream", ["pipe", "fifo"])
+def test_roots_from_a_stream_serve_every_connection_of_every_client(pki, server, tmp_path,
+                                                                    stream):
+    """What a shell's `SSL_CERT_FILE=<(...)` gives (a pipe), or a FIFO whose
+    writer sends the roots once: read once, by the module, they serve every
+    connection of the process."""
+    ca = pki["ca"].read_bytes()
+    server.hold = threading.Barrier(3)
+    connections = server.connections
+    if stream == "pipe":
+        read, write = os.pipe()
+        os.write(write, ca)
+        os.close(write)
+        try:
+            proc = run_fresh(EVERY_CONNECTION.format(base=server.base),
+                             {"SSL_CERT_FILE": f"/dev/fd/{read}"}, pass_fds=(read,))
+        finally:
+            os.close(read)
+    else:
+        fifo = tmp_path / "roots"
+        os.mkfifo(fifo)
+        writer = feed_once(fifo, ca)
+        try:
+            proc = run_fresh(EVERY_CONNECTION.format(base=server.base),
+                             {"SSL_CERT_FILE": str(fifo)})
+        finally:
+            let_go(fifo, writer)
+    assert proc.returncode == 0, proc.stderr
+    assert json.loads(proc.stdout) == ["c", "c", "c"]
+    assert server.connections - connections >= 5
+
+
+@pytest.mark.parametrize("module", sorted(CALLS))
+def test_a_fifo_sending_junk_once_is_refused_by_name_for_good(pki, server, tmp_path, trust,
+                                                              module):
+    fifo = tmp_path / "roots"
+    os.mkfifo(fifo)
+    writer = feed_once(fifo, b"not a certificate\n")
+    trust(file=fifo)
+    try:
+        for _ in range(2):  # the second is told at once: the FIFO is never opened again
+            text = refusal(lambda: CALLS[module](server.base), server)
+            assert f"SSL_CERT_FILE is set to {fifo}, which holds no certificate in PEM form" in text
+    finally:
+        let_go(fifo, writer)
+
+
+def test_a_call_waiting_on_a_fifo_answers_sigint_and_resumes_later(pki, server, tmp_path):
+    """Nobody writes: one SIGINT ends the call with KeyboardInterrupt, and
+    nothing fires after it. A writer that comes later serves the next call."""
+    fifo = tmp_path / "roots"
+    os.mkfifo(fifo)
+    code = textwrap.dedent(f"""
+        import json, os, signal, threading, time
+        import quillbrook_sdk.quillbrook_client_py as u
+        client = u.uc_client_py.UnityCatalogClient({server.base!r} + "/api/2.1/unity-catalog")
+        out = {{}}
+        threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
+        start = time.monotonic()
+        try:
+            client.catalog("c").get()
+            out["first"] = "returned"
+        except KeyboardInterrupt:
+            out["first"] = round(time.monotonic() - start, 2)
+        try:
+            for _ in range(1000):
+                pass
+        except KeyboardInterrupt:
+            out["first"] = "KeyboardInterrupt after the call"
+        def write():
+            with open({str(fifo)!r}, "wb") as f:
+                f.write({pki["ca"].read_bytes()!r})
+        threading.Thread(target=write, daemon=True).start()
+        out["then"] = client.catalog("c").get().name
+        print(json.dumps(out))
+    """)
+    proc = run_fresh(code, {"SSL_CERT_FILE": str(fifo)})
+    assert proc.returncode == 0, proc.stderr
+    out = json.loads(proc.stdout)
+    assert out["then"] == "c"
+    assert isinstance(out["first"], float) and 0.25 < out["first"] < 1.3, out
+
+
+def test_a_regular_file_is_empty_only_when_it_reads_empty(pki, server):
+    """A file of /proc says its size is 0 and still has contents; OpenSSL
+    reads the roots from it."""
+    proc = run_fresh(textwrap.dedent(f"""
+        import quillbrook_sdk.quillbrook_client_py as u
+        client = u.uc_client_py.UnityCatalogClient({server.base!r} + "/api/2.1/unity-catalog")
+        print(client.catalog("c").get().name)
+    """), {"SSL_CERT_FILE": "/proc/self/environ",
+           "ROOTS_IN_THE_ENVIRONMENT": "\n" + pki["ca"].read_text()})
+    assert proc.returncode == 0, proc.stderr
+    assert proc.stdout.split() == ["c"]

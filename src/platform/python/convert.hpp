@@ -43,16 +43,19 @@ namespace detail {
 // container grows as items really arrive beyond it.
 inline constexpr std::size_t kSequenceReserveBytes = std::size_t{1} << 20;
 
-// A capacity hint for a sequence of `T`s: its length, bounded as above. As
-// `list()` takes it: an object without a length gives none, while whatever
-// else its `__len__` raised (a signal handler's KeyboardInterrupt among
-// them) is the caller's error.
+// A capacity hint for a sequence of `T`s: its length, bounded as above. A
+// length that cannot be had is no hint: an ordinary error of `__len__`
+// (an instance of Exception) is dropped and the result starts empty, while
+// a KeyboardInterrupt (what a signal handler raised), a SystemExit or any
+// other BaseException is the caller's error.
 template <class T>
 PyResult<std::size_t> capacity_hint(PyObject* o) {
   constexpr std::size_t kMaxItems = std::max<std::size_t>(1, kSequenceReserveBytes / sizeof(T));
-  const Py_ssize_t n = PyObject_LengthHint(o, 0);
-  if (n < 0) return kPyErr;
-  return std::min(static_cast<std::size_t>(n), kMaxItems);
+  const Py_ssize_t n = PyObject_Size(o);
+  if (n >= 0) return std::min(static_cast<std::size_t>(n), kMaxItems);
+  if (!PyErr_ExceptionMatches(PyExc_Exception)) return kPyErr;
+  PyErr_Clear();
+  return 0;
 }
 
 // Converts a sequence argument (not a str) into `out`, each item by `item`
@@ -230,8 +233,10 @@ struct Conv<std::optional<T>> {
     if (!value) return kPyErr;
     return std::optional<T>(std::move(*value));
   }
-  static bool from_py_into(PyObject* o, const ModuleStyle& style, std::optional<T>& out)
-    requires requires(T& v) { Conv<T>::from_py_into(o, style, v); }
+  static bool from_py_into(PyObject* o, const ModuleStyle& style, std::optional<T>& out) requires
+      requires(T& v) {
+    Conv<T>::from_py_into(o, style, v);
+  }
   {
     if (o == Py_None) {
       out.reset();

@@ -10,8 +10,11 @@
 // KeyboardInterrupt) is lost for good once cleared. So where a failure is
 // expected and handled, clear only its types, as CPython's
 // `PyObject_LengthHint` clears only TypeError, and propagate every other
-// error; a plain `PyErr_Clear()` is for calls that run no Python code, whose
-// only failures are the ones named beside it.
+// error. A failure that is only ignored (a length asked as a capacity hint)
+// drops ordinary errors, instances of Exception, and never a
+// KeyboardInterrupt, SystemExit or other BaseException. A plain
+// `PyErr_Clear()` is for calls that run no Python code, whose only failures
+// are the ones named beside it.
 #pragma once
 
 #include <Python.h>

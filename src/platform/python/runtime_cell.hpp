@@ -48,9 +48,10 @@ class SignalInterrupter final : public rt::Interrupter {
 // while its arguments were converted is answered before the work starts,
 // and the wait polls for later ones. When a handler raises
 // (KeyboardInterrupt), the work does not start or abandons its request, and
-// the result is empty with that exception set; it is empty too, with the
-// exception set, when the main thread could not be told. Otherwise the
-// result holds the work's.
+// the result is empty with that exception set; so it is when the work
+// failed while a handler was due. It is empty too, with the exception set,
+// when the main thread could not be told. Otherwise the result holds the
+// work's.
 template <class Work>
 auto run_detached(rt::ModuleRuntime& runtime, Work&& work)
     -> std::optional<std::invoke_result_t<Work&&>> {
@@ -71,6 +72,14 @@ auto run_detached(rt::ModuleRuntime& runtime, Work&& work)
     out.emplace(runtime.block_on(std::forward<Work>(work)));
   }
   if (interrupter.restore()) return std::nullopt;
+  // A failure may be what a signal caused (a wait it cut short) before the
+  // interrupter's next poll: the handler runs now, and what it raises comes
+  // out instead, never after the call has returned.
+  if constexpr (std::is_constructible_v<bool, const std::invoke_result_t<Work&&>&>) {
+    if (answers_signals && !static_cast<bool>(*out) && PyErr_CheckSignals() < 0) {
+      return std::nullopt;
+    }
+  }
   return out;
 }
 

@@ -1,0 +1,184 @@
+// Reading trusted roots from a stream once per process, answering the
+// reader's interrupter and stall limit.
+#include "http/streamed_roots.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+#include "http/trust_store.hpp"
+#include "platform/runtime/interrupt.hpp"
+#include "platform/runtime/reactor.hpp"
+#include "platform/text/duration.hpp"
+
+namespace qb::http {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One stream's read in one process. Entries are never freed: the roots
+// they hold are served to libcurl for the rest of the process (without a
+// copy), and there is one per name a process is given, rarely more.
+struct Entry {
+  Entry(std::string p, unsigned g) : path(std::move(p)), generation(g) {}
+
+  enum State : int { kUnread, kReading, kRead };
+
+  const std::string path;
+  const unsigned generation;  // the process that made it (rt::fork_generation)
+  Entry* next = nullptr;      // set before the entry is published
+
+  std::atomic<int> state{kUnread};
+  std::mutex mutex;
+  std::condition_variable changed;
+
+  // The reader's (state kReading): the open stream and what it gave so
+  // far, both kept when an interrupted reader lets go.
+  int fd = -1;
+  // Once read: the roots, or why there are none.
+  std::string bytes;
+  std::optional<std::string> problem;
+};
+
+// The entries of every name, newest first; only ever grows.
+std::atomic<Entry*> g_entries{nullptr};
+
+// The entry a caller of this process uses for `path`: one already read
+// (in this process, or in a parent before the fork), else this process's
+// own. A parent's entry that was not read is never touched: the thread
+// reading it, and the lock it may hold, stayed in the parent.
+Entry& entry_for(const std::string& path) {
+  const unsigned generation = rt::fork_generation();
+  Entry* head = g_entries.load(std::memory_order_acquire);
+  Entry* fresh = nullptr;
+  for (;;) {
+    for (Entry* e = head; e != nullptr; e = e->next) {
+      if (e->path != path) continue;
+      if (e->generation == generation || e->state.load(std::memory_order_acquire) == Entry::kRead) {
+        delete fresh;
+        return *e;
+      }
+    }
+    if (fresh == nullptr) fresh = new Entry(path, generation);
+    fresh->next = head;
+    if (g_entries.compare_exchange_weak(head, fresh, std::memory_order_acq_rel,
+                                        std::memory_order_acquire)) {
+      return *fresh;
+    }
+  }
+}
+
+std::string cannot_read(int error) {
+  return "cannot be read (" + std::error_code(error, std::generic_category()).message() + ")";
+}
+
+// Milliseconds from `now` until `until`, rounded up, for poll().
+int poll_timeout(Clock::time_point now, Clock::time_point until) {
+  if (until <= now) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+  return ms > 60'000 ? 60'000 : static_cast<int>(ms);
+}
+
+// Why `bytes`, the whole of a stream, cannot serve as roots, or nothing.
+std::optional<std::string> verdict(const std::string& bytes) {
+  if (bytes.empty()) return "is empty";
+  if (!detail::holds_pem_certificate(bytes)) return "holds no certificate in PEM form";
+  return std::nullopt;
+}
+
+// Reads the stream of `e` to its end, or until it goes wrong; false when
+// the interrupter raised first (the stream and its bytes stay for the next
+// reader). The stream is opened without waiting for a writer, and read
+// only once poll() finds something: a FIFO whose writer has not come yet
+// reads as ended.
+bool read_stream(Entry& e, std::chrono::milliseconds stall_limit) {
+  auto finish = [&e](std::optional<std::string> problem) {
+    if (e.fd >= 0) ::close(e.fd);
+    e.fd = -1;
+    if (problem) std::string().swap(e.bytes);
+    e.problem = std::move(problem);
+    return true;
+  };
+  if (e.fd < 0) {
+    e.fd = ::open(e.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (e.fd < 0) return finish(errno == ENOENT ? "does not exist" : cannot_read(errno));
+  }
+  char buffer[16384];
+  Clock::time_point stall_at = Clock::now() + stall_limit;
+  for (;;) {
+    if (rt::poll_if_due()) return false;
+    const Clock::time_point now = Clock::now();
+    if (now >= stall_at) {
+      return finish("could not be read: nothing arrived for " + text::duration_text(stall_limit));
+    }
+    pollfd ready{e.fd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, poll_timeout(now, std::min(stall_at, rt::poll_due())));
+    if (polled < 0 && errno != EINTR) return finish(cannot_read(errno));
+    if (polled <= 0) continue;
+    const ssize_t n = ::read(e.fd, buffer, sizeof buffer);
+    if (n == 0) return finish(verdict(e.bytes));
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      return finish(cannot_read(errno));
+    }
+    if (e.bytes.size() + static_cast<std::size_t>(n) > kStreamedRootsLimit) {
+      return finish("gave more than " + std::to_string(kStreamedRootsLimit) +
+                    " bytes, the most read from a stream as trusted roots");
+    }
+    e.bytes.append(buffer, static_cast<std::size_t>(n));
+    stall_at = Clock::now() + stall_limit;
+  }
+}
+
+}  // namespace
+
+std::expected<const std::string*, UnreadRoots> read_streamed_roots(
+    const std::string& path, std::chrono::milliseconds stall_limit) {
+  Entry& e = entry_for(path);
+  if (e.state.load(std::memory_order_acquire) != Entry::kRead) {
+    std::unique_lock lock(e.mutex);
+    for (;;) {
+      const int state = e.state.load(std::memory_order_relaxed);
+      if (state == Entry::kRead) break;
+      if (state == Entry::kUnread) {
+        e.state.store(Entry::kReading, std::memory_order_relaxed);
+        lock.unlock();
+        // Whatever ends the read (an interrupt, memory running out), the
+        // entry is handed on and the waiters wake.
+        struct HandOn {
+          Entry& e;
+          int state = Entry::kUnread;
+          ~HandOn() {
+            {
+              std::lock_guard guard(e.mutex);
+              e.state.store(state, std::memory_order_release);
+            }
+            e.changed.notify_all();
+          }
+        } hand_on{e};
+        if (!read_stream(e, stall_limit)) return std::unexpected(UnreadRoots{true, {}});
+        hand_on.state = Entry::kRead;
+        break;
+      }
+      // Another thread reads: wait for it, answering this thread's interrupter.
+      if (rt::poll_if_due(lock)) return std::unexpected(UnreadRoots{true, {}});
+      const Clock::time_point due = rt::poll_due();
+      if (due == Clock::time_point::max()) {
+        e.changed.wait(lock);
+      } else {
+        e.changed.wait_until(lock, due);
+      }
+    }
+  }
+  if (e.problem) return std::unexpected(UnreadRoots{false, *e.problem});
+  return &e.bytes;
+}
+
+}  // namespace qb::http

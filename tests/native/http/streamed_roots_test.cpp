@@ -1,0 +1,178 @@
+// Roots read from a FIFO: once per process, shared by concurrent callers,
+// bounded by the stall limit and the size limit, and resumed, not lost,
+// after the reader's interrupter raised.
+#include "http/streamed_roots.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http/trust_store.hpp"
+#include "platform/runtime/interrupt.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace http = qb::http;
+namespace rt = qb::rt;
+
+// A self-signed certificate in PEM form: what a stream of roots holds.
+constexpr const char* kPem =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIIBhTCCASugAwIBAgIUQj+8KfW2OZ5z5kzs5EGWnaMRldswCgYIKoZIzj0EAwIw\n"
+    "GDEWMBQGA1UEAwwNc3RyZWFtZWQgcm9vdDAeFw0yNjEyMTQwMjE5MzFaFw0zNjEy\n"
+    "MTEwMjE5MzFaMBgxFjAUBgNVBAMMDXN0cmVhbWVkIHJvb3QwWTATBgcqhkjOPQIB\n"
+    "BggqhkjOPQMBBwNCAARLcd8YMFq2X9lUYVx0YmRs+amEt9g39NLM6zBIxR7Yx3kF\n"
+    "j29to6ecKsXoQ8ciPiVFBuNdeG7mk59Q4EgRjldro1MwUTAdBgNVHQ4EFgQUD+7J\n"
+    "uyBWstW/KVt2f+l3j4let38wHwYDVR0jBBgwFoAUD+7JuyBWstW/KVt2f+l3j4le\n"
+    "t38wDwYDVR0TAQH/BAUwAwEB/zAKBggqhkjOPQQDAgNIADBFAiEAmW5ZuaQNpag9\n"
+    "dsfOpONwG+7a9lXnDCne77hydYNKMLwCIFnplfoor5Knf/+rRIJmf80mGGechUeu\n"
+    "bRlXq131/foX\n"
+    "-----END CERTIFICATE-----\n";
+
+// A FIFO of its own in a fresh directory, removed afterwards.
+class Fifo {
+ public:
+  Fifo() {
+    std::array<char, 32> dir{"/tmp/qb-roots-XXXXXX"};
+    dir_ = ::mkdtemp(dir.data());
+    path_ = dir_ + "/roots";
+    EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+  }
+  ~Fifo() {
+    ::unlink(path_.c_str());
+    ::rmdir(dir_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+  // Opens the writing end (waiting for a reader), writes `text`, and
+  // closes it unless told to keep it open.
+  int write(const std::string& text, bool close = true) const {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    if (close) ::close(fd);
+    return fd;
+  }
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
+
+// Raises at its first poll.
+class RaiseAtOnce final : public rt::Interrupter {
+ public:
+  bool poll() override { return true; }
+};
+
+TEST(StreamedRoots, ConcurrentCallersShareOneReadThatLaterCallersKeep) {
+  Fifo fifo;
+  const std::string pem = kPem;
+  std::vector<const std::string*> got(4, nullptr);
+  {
+    std::vector<std::jthread> callers;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      callers.emplace_back([&, i] {
+        auto roots = http::read_streamed_roots(fifo.path(), 10s);
+        if (roots) got[i] = *roots;
+      });
+    }
+    fifo.write(pem);
+  }
+  for (const std::string* roots : got) {
+    ASSERT_NE(roots, nullptr);
+    EXPECT_EQ(roots, got[0]);
+  }
+  EXPECT_EQ(*got[0], pem);
+  // Read once: no writer comes again, and none is needed.
+  auto again = http::read_streamed_roots(fifo.path(), 10s);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, got[0]);
+}
+
+TEST(StreamedRoots, AStreamThatCannotServeIsRefusedOnceForAll) {
+  struct Case {
+    std::string sent;
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"", "is empty"},
+      {"not a certificate\n", "holds no certificate in PEM form"},
+  };
+  for (const Case& c : cases) {
+    Fifo fifo;
+    std::jthread writer([&] { fifo.write(c.sent); });
+    const http::TrustSetting setting{fifo.path(), ""};
+    auto roots = setting.streamed_roots(10s);
+    ASSERT_FALSE(roots);
+    EXPECT_FALSE(roots.error().interrupted);
+    EXPECT_EQ(roots.error().problem,
+              "SSL_CERT_FILE is set to " + fifo.path() + ", which " + c.problem);
+    writer.join();
+    auto again = setting.streamed_roots(10s);  // no second open: it would wait
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().problem, roots.error().problem);
+  }
+}
+
+TEST(StreamedRoots, NothingArrivingEndsAtTheStallLimit) {
+  Fifo fifo;
+  // Nobody writes; then a writer that stops halfway and holds the FIFO open.
+  const auto start = std::chrono::steady_clock::now();
+  auto roots = http::read_streamed_roots(fifo.path(), 200ms);
+  ASSERT_FALSE(roots);
+  EXPECT_EQ(roots.error().problem, "could not be read: nothing arrived for 200ms");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+
+  Fifo held;
+  int fd = -1;
+  std::jthread writer([&] { fd = held.write(std::string(kPem).substr(0, 40), false); });
+  auto half = http::read_streamed_roots(held.path(), 200ms);
+  writer.join();
+  ::close(fd);
+  ASSERT_FALSE(half);
+  EXPECT_EQ(half.error().problem, "could not be read: nothing arrived for 200ms");
+}
+
+TEST(StreamedRoots, AStreamPastTheSizeLimitIsRefusedAtOnce) {
+  auto roots = http::read_streamed_roots("/dev/zero", 10s);
+  ASSERT_FALSE(roots);
+  EXPECT_EQ(roots.error().problem,
+            "gave more than 4194304 bytes, the most read from a stream as trusted roots");
+}
+
+TEST(StreamedRoots, AnInterruptedReadIsResumedByTheNextCaller) {
+  Fifo fifo;
+  const std::string pem = kPem;
+  const std::size_t half = pem.size() / 2;
+  int fd = -1;
+  std::jthread writer([&] { fd = fifo.write(pem.substr(0, half), false); });
+  {
+    RaiseAtOnce interrupter;
+    rt::InterruptScope scope(&interrupter);
+    // The first poll is due a period after the scope begins; the first
+    // half arrives before it, then nothing more.
+    auto roots = http::read_streamed_roots(fifo.path(), 10s);
+    ASSERT_FALSE(roots);
+    EXPECT_TRUE(roots.error().interrupted);
+  }
+  writer.join();
+  ASSERT_EQ(::write(fd, pem.data() + half, pem.size() - half),
+            static_cast<ssize_t>(pem.size() - half));
+  ::close(fd);
+  auto roots = http::read_streamed_roots(fifo.path(), 10s);
+  ASSERT_TRUE(roots);
+  EXPECT_EQ(**roots, pem);
+}
+
+}  // namespace
