@@ -3,7 +3,9 @@
 // A thread that has to wait for another thread's initialiser detaches from
 // the interpreter first, so it can never deadlock against an initialiser that
 // needs the interpreter; the initialiser itself runs attached. Errors are
-// CPython's: a failed initialiser returns Unexpected with the exception set.
+// CPython's: a failed initialiser returns Unexpected with the exception set,
+// and so does a cell asked for again by the thread filling it
+// (RuntimeError).
 #pragma once
 
 #include <Python.h>
@@ -25,6 +27,18 @@ class DetachGate {
  public:
   void leave() noexcept { saved_ = PyEval_SaveThread(); }
   void enter() noexcept { PyEval_RestoreThread(saved_); }
+
+  // Python code that an initialiser runs (an import hook of the user's) may
+  // call back into the cell on the same thread: that call fails, as the
+  // import lock reports a thread importing a module it is importing, and
+  // the initialiser goes on.
+  PyErrSet reentered() noexcept {
+    PyErr_SetString(PyExc_RuntimeError,
+                    "deadlock detected: a call was made while the same thread was still "
+                    "setting up the module for an earlier call (from code that the setup ran, "
+                    "such as an import hook)");
+    return {};
+  }
 
  private:
   PyThreadState* saved_ = nullptr;

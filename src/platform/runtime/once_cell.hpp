@@ -6,15 +6,28 @@
 // pay one acquire load. While a thread waits for another thread's initialiser
 // it steps out through a Gate (the Python layer uses one that detaches from
 // the interpreter), so a waiter never holds what the initialiser may need.
+//
+// Waiting is a futex on the state word itself (std::atomic::wait), with no
+// mutex or condition variable beside it: the cell holds nothing that a
+// waiter is registered in, so destroying it never waits for or depends on
+// the threads that wait there. That matters at exit while a thread of the
+// process still waits, and in a child made by fork, whose copy of the cell
+// may count waiters that only exist in the parent.
+//
+// A thread that asks again for the cell it is filling (its initialiser ran
+// code that came back here) would wait for itself for ever; it is refused at
+// once instead. A gate with a `reentered()` member says what the refusal is:
+// it returns the initialiser's error. Without one, re-entry is a bug of ours
+// (native initialisers run no foreign code) and the process stops loudly.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <concepts>
+#include <cstdio>
+#include <cstdlib>
 #include <expected>
-#include <memory>
-#include <mutex>
 #include <new>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -27,13 +40,29 @@ struct NoGate {
   void enter() noexcept {}
 };
 
+// A gate that turns re-entry into the initialiser's error E.
+template <class Gate, class E>
+concept ReportsReentry = requires(Gate& gate) {
+  { gate.reentered() } -> std::convertible_to<E>;
+};
+
+namespace detail {
+
+[[noreturn]] inline void once_cell_reentered() noexcept {
+  std::fputs("quillbrook: a once-cell was asked for again by the initialiser filling it\n", stderr);
+  std::abort();
+}
+
+}  // namespace detail
+
 template <class T>
 class OnceCell {
  public:
   OnceCell() = default;
   OnceCell(const OnceCell&) = delete;
   OnceCell& operator=(const OnceCell&) = delete;
-  // Process-wide cells are never destroyed while in use; a local one owns its value.
+  // A local cell owns its value. Nothing else is torn down: a thread that
+  // still waits here (at exit) keeps sleeping on memory that stays mapped.
   ~OnceCell() {
     if (state_.load(std::memory_order_acquire) == kFull) value()->~T();
   }
@@ -43,39 +72,40 @@ class OnceCell {
     return state_.load(std::memory_order_acquire) == kFull ? value() : nullptr;
   }
 
+  // True while an initialiser runs.
+  bool filling() const noexcept { return state_.load(std::memory_order_acquire) == kRunning; }
+
   // Returns the value, running `init` (returning std::expected<T, E>) when the
   // cell is empty. Concurrent callers wait; if the initialiser fails, its error
-  // goes to its own caller and one of the waiters tries next.
+  // goes to its own caller and one of the waiters tries next. The thread
+  // running the initialiser is refused (see above) if it asks again.
   template <class Init, class Gate = NoGate>
   auto get_or_try_init(Init&& init, Gate gate = {})
       -> std::expected<const T*, typename std::invoke_result_t<Init&>::error_type> {
+    using E = typename std::invoke_result_t<Init&>::error_type;
     if (const T* v = get()) return v;
-    gate.leave();
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      int s = state_.load(std::memory_order_acquire);
-      if (s == kFull) {
-        lock.unlock();
-        gate.enter();
-        return value();
+    if (filled_by_this_thread()) {
+      if constexpr (ReportsReentry<Gate, E>) {
+        return std::unexpected<E>(gate.reentered());
+      } else {
+        detail::once_cell_reentered();
       }
-      if (s == kEmpty) break;
-      changed_.wait(lock);
     }
-    state_.store(kRunning, std::memory_order_relaxed);
-    lock.unlock();
-    gate.enter();
+    if (!claim()) {
+      gate.leave();
+      const bool claimed = wait_full_or_claim();
+      gate.enter();
+      if (!claimed) return value();
+    }
 
     // Whatever happens in the initialiser (error or exception), waiters must wake.
     struct Publish {
       OnceCell& cell;
       int state = kEmpty;
       ~Publish() {
-        {
-          std::lock_guard g(cell.mutex_);
-          cell.state_.store(state, std::memory_order_release);
-        }
-        cell.changed_.notify_all();
+        cell.filler_.store(std::thread::id(), std::memory_order_relaxed);
+        cell.state_.store(state, std::memory_order_release);
+        cell.state_.notify_all();
       }
     } publish{*this};
 
@@ -89,12 +119,45 @@ class OnceCell {
  private:
   static constexpr int kEmpty = 0, kRunning = 1, kFull = 2;
 
+  // Takes an empty cell for this thread's initialiser.
+  bool claim() noexcept {
+    int expected = kEmpty;
+    if (!state_.compare_exchange_strong(expected, kRunning, std::memory_order_acquire,
+                                        std::memory_order_relaxed)) {
+      return false;
+    }
+    filler_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    return true;
+  }
+
+  // Only the filling thread writes its identity, and it clears it before the
+  // cell leaves the running state, so a thread reads itself back (its own
+  // last write) only while it is the one filling.
+  bool filled_by_this_thread() const noexcept {
+    return filling() && filler_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  }
+
+  // Sleeps while another thread's initialiser runs; false once the cell is
+  // full, true when it fell empty and this thread took it.
+  bool wait_full_or_claim() noexcept {
+    for (;;) {
+      const int s = state_.load(std::memory_order_acquire);
+      if (s == kFull) return false;
+      if (s == kEmpty) {
+        if (claim()) return true;
+        continue;
+      }
+      state_.wait(kRunning, std::memory_order_acquire);
+    }
+  }
+
   const T* value() const noexcept { return std::launder(reinterpret_cast<const T*>(storage_)); }
   T* value() noexcept { return std::launder(reinterpret_cast<T*>(storage_)); }
 
   std::atomic<int> state_{kEmpty};
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  // The thread running the initialiser, while one runs.
+  std::atomic<std::thread::id> filler_{};
+  static_assert(std::atomic<std::thread::id>::is_always_lock_free);
   alignas(T) unsigned char storage_[sizeof(T)];
 };
 

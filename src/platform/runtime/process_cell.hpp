@@ -6,7 +6,9 @@
 // there, neither used nor destroyed (destroying it could act on what the
 // parent still owns). The parent is unaffected. Each process's value lives in
 // a slot of its own, so a cell that a parent thread was filling at the
-// moment of the fork does not block the child.
+// moment of the fork does not block the child, and the child never touches
+// that slot again: not even at exit, where destroying it would tear down a
+// cell whose waiters and initialiser live only in the parent.
 #pragma once
 
 #include <atomic>
@@ -23,8 +25,13 @@ class ProcessCell {
   ProcessCell() = default;
   ProcessCell(const ProcessCell&) = delete;
   ProcessCell& operator=(const ProcessCell&) = delete;
-  // Process-wide cells are never destroyed while in use.
-  ~ProcessCell() { delete current_.load(std::memory_order_acquire); }
+  // Only this process's own slot is destroyed, and only once no initialiser
+  // runs in it: a thread still filling it at exit (a daemon thread) would
+  // publish into freed memory. Every other slot is abandoned.
+  ~ProcessCell() {
+    Slot* s = current_.load(std::memory_order_acquire);
+    if (s != nullptr && s->generation == rt::fork_generation() && !s->cell.filling()) delete s;
+  }
 
   // As OnceCell::get_or_try_init, for this process's value.
   template <class Init, class Gate = NoGate>

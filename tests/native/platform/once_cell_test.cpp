@@ -1,15 +1,26 @@
 #include "platform/runtime/once_cell.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
 #include <barrier>
+#include <chrono>
+#include <functional>
+#include <latch>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/child_process.hpp"
+#include "platform/runtime/process_cell.hpp"
+
 namespace {
+
+using namespace std::chrono_literals;
+using qb::testing::in_child;
 
 using Result = std::expected<std::string, int>;
 
@@ -59,6 +70,148 @@ TEST(OnceCell, ConcurrentCallersRunOneSuccessfulInitialiser) {
   threads.clear();
   EXPECT_EQ(attempts.load(), 3);
   for (auto* p : seen) EXPECT_EQ(p, cell.get());
+}
+
+// Reports re-entry as an error, as the Python layer's gate does, and notes
+// whether the refused thread was still entered (where it may raise).
+struct GateState {
+  bool entered = true;
+  bool refused_entered = false;
+  std::atomic<bool> left{false};
+};
+
+struct ReportingGate {
+  static constexpr int kRefused = 99;
+  GateState* state;
+  void leave() noexcept {
+    state->entered = false;
+    state->left.store(true);
+  }
+  void enter() noexcept { state->entered = true; }
+  int reentered() noexcept {
+    state->refused_entered = state->entered;
+    return kRefused;
+  }
+};
+
+// Fills `cell` with an initialiser that asks `cell` again; 0 when the inner
+// request was refused at once, while entered, and the outer one filled the cell.
+template <class Cell>
+int reenter(Cell& cell, GateState& state) {
+  auto outer = cell.get_or_try_init(
+      [&]() -> Result {
+        auto inner = cell.get_or_try_init([] { return Result("inner"); }, ReportingGate{&state});
+        if (inner || inner.error() != ReportingGate::kRefused) return std::unexpected(1);
+        return "outer";
+      },
+      ReportingGate{&state});
+  return outer && **outer == "outer" && state.refused_entered ? 0 : 1;
+}
+
+TEST(OnceCell, TheThreadFillingACellIsRefusedAtOnceWhenItAsksAgain) {
+  // Each case runs in a child, so that a cell waiting for itself shows as "hung".
+  struct Case {
+    const char* name;
+    std::function<int()> body;
+    std::string end;
+  };
+  const Case cases[] = {
+      {"reporting gate",
+       [] {
+         qb::OnceCell<std::string> cell;
+         GateState state;
+         return reenter(cell, state);
+       },
+       "exit 0"},
+      {"reporting gate, process cell",
+       [] {
+         qb::ProcessCell<std::string> cell;
+         GateState state;
+         return reenter(cell, state);
+       },
+       "exit 0"},
+      // The filler took the cell after sleeping through another thread's
+      // failed initialiser.
+      {"reporting gate, cell taken after a wait",
+       [] {
+         qb::OnceCell<std::string> cell;
+         GateState state;
+         std::latch filling(1);
+         std::jthread failing([&] {
+           (void)cell.get_or_try_init([&]() -> Result {
+             filling.count_down();
+             while (!state.left.load()) std::this_thread::yield();
+             std::this_thread::sleep_for(20ms);  // the other thread sleeps in the cell
+             return std::unexpected(1);
+           });
+         });
+         filling.wait();
+         return reenter(cell, state);
+       },
+       "exit 0"},
+      // Native initialisers run no foreign code: re-entry is a bug, and loud.
+      {"no gate",
+       [] {
+         qb::OnceCell<std::string> cell;
+         (void)cell.get_or_try_init([&] {
+           (void)cell.get_or_try_init([] { return Result("inner"); });
+           return Result("outer");
+         });
+         return 0;
+       },
+       "signal " + std::to_string(SIGABRT)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(in_child(c.body), c.end) << c.name;
+}
+
+// A cell that one thread is filling (until released) while another sleeps in it.
+struct BusyCell {
+  std::optional<qb::OnceCell<std::string>> cell{std::in_place};
+  std::atomic<bool> release{false};
+  GateState waiter_gate;
+  std::jthread filler, waiter;
+
+  BusyCell() {
+    std::latch filling(1);
+    filler = std::jthread([this, &filling] {
+      (void)cell->get_or_try_init([&]() -> Result {
+        filling.count_down();
+        while (!release.load()) std::this_thread::sleep_for(1ms);
+        return "filled";
+      });
+    });
+    filling.wait();
+    waiter = std::jthread([this] {
+      (void)cell->get_or_try_init([] { return Result("waited"); }, ReportingGate{&waiter_gate});
+    });
+    while (!waiter_gate.left.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(20ms);  // well into its sleep
+  }
+  ~BusyCell() { release.store(true); }
+};
+
+TEST(OnceCell, DestroyingACellNeverWaitsForTheThreadsInIt) {
+  // A child forked while the parent's threads are in the cell: its copy
+  // remembers a waiter that only the parent has.
+  {
+    BusyCell busy;
+    EXPECT_EQ(in_child(
+                  [&] {
+                    busy.cell.reset();
+                    return 0;
+                  },
+                  5s),
+              "exit 0");
+  }
+  // A process-wide cell destroyed at exit while a thread still waits in it.
+  EXPECT_EQ(in_child(
+                [] {
+                  auto* busy = new BusyCell;  // its threads never end
+                  busy->cell.reset();
+                  return 0;
+                },
+                5s),
+            "exit 0");
 }
 
 }  // namespace

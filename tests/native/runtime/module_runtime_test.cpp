@@ -1,24 +1,28 @@
 // The module runtime: worker count from the environment, tasks run on the
 // workers in posting order, timers fire, block_on makes a runtime current;
-// a forked child fills its own process cells.
+// a forked child fills its own process cells and destroys only its own.
 #include "platform/runtime/module_runtime.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <latch>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/child_process.hpp"
 #include "platform/runtime/process_cell.hpp"
 
 namespace {
 
 using namespace qb::rt;
+using namespace std::chrono_literals;
+using qb::testing::in_child;
 
 TEST(ModuleRuntime, WorkerCountComesFromTheEnvironment) {
   ::setenv(kWorkerThreadsVariable, "3", 1);
@@ -79,31 +83,18 @@ TEST(ModuleRuntime, BlockOnMakesTheRuntimeCurrent) {
   EXPECT_EQ(ModuleRuntime::current(), nullptr);
 }
 
-// Runs `body` in a forked child; true when it exited with 0 (a child that
-// hangs is ended by an alarm).
-template <class F>
-bool in_child(F body) {
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::alarm(10);
-    ::_exit(body() ? 0 : 1);
-  }
-  int status = 0;
-  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 TEST(ProcessCell, AForkedChildFillsItsOwnValueAndTheParentKeepsItsOwn) {
   qb::ProcessCell<int> cell;
   auto fill = [&](int v) {
     return *cell.get_or_try_init([v]() -> std::expected<int, int> { return v; }).value();
   };
   EXPECT_EQ(fill(1), 1);
-  EXPECT_TRUE(in_child([&] { return fill(2) == 2 && fill(3) == 2; }));
+  EXPECT_EQ(in_child([&] { return fill(2) == 2 && fill(3) == 2 ? 0 : 1; }), "exit 0");
   EXPECT_EQ(fill(4), 1);
 
   // The fallback runtime too: the child's has workers that run its tasks.
   ModuleRuntime* parent = &ModuleRuntime::fallback();
-  EXPECT_TRUE(in_child([&] {
+  auto runs_its_own = [&] {
     ModuleRuntime& own = ModuleRuntime::fallback();
     Reactor& reactor = own.pick_reactor();
     std::latch ran(1);
@@ -114,8 +105,9 @@ TEST(ProcessCell, AForkedChildFillsItsOwnValueAndTheParentKeepsItsOwn) {
     signal.task.run = [](Task* t) { reinterpret_cast<Signal*>(t)->ran->count_down(); };
     reactor.post(&signal.task);
     ran.wait();
-    return &own != parent && reactor.in_this_process();
-  }));
+    return &own != parent && reactor.in_this_process() ? 0 : 1;
+  };
+  EXPECT_EQ(in_child(runs_its_own), "exit 0");
   EXPECT_EQ(&ModuleRuntime::fallback(), parent);
 }
 
@@ -130,12 +122,77 @@ TEST(ProcessCell, AChildIsNotBlockedByAnInitialiserRunningInTheParentAtTheFork) 
     });
   });
   entered.wait();
-  EXPECT_TRUE(in_child([&] {
-    return *cell.get_or_try_init([]() -> std::expected<int, int> { return 2; }).value() == 2;
-  }));
+  auto fills_its_own = [&] {
+    auto value = cell.get_or_try_init([]() -> std::expected<int, int> { return 2; });
+    return value && **value == 2 ? 0 : 1;
+  };
+  EXPECT_EQ(in_child(fills_its_own), "exit 0");
   release.count_down();
   filler.join();
   EXPECT_EQ(*cell.get_or_try_init([]() -> std::expected<int, int> { return 3; }).value(), 1);
+}
+
+// Counts its destruction (a moved-from probe does not count).
+struct Probe {
+  int* destroyed;
+  explicit Probe(int* d) : destroyed(d) {}
+  Probe(Probe&& other) noexcept : destroyed(std::exchange(other.destroyed, nullptr)) {}
+  ~Probe() {
+    if (destroyed != nullptr) ++*destroyed;
+  }
+};
+
+// A gate that tells when its thread is about to sleep in the cell.
+struct LeaveSignal {
+  std::atomic<bool>* left;
+  void leave() noexcept { left->store(true); }
+  void enter() noexcept {}
+};
+
+TEST(ProcessCell, AChildDestroysOnlyItsOwnValueAndNeverWaits) {
+  using Filled = std::expected<Probe, int>;
+  for (bool parent_filling : {false, true}) {
+    for (bool child_fills : {false, true}) {
+      int destroyed = 0;
+      std::optional<qb::ProcessCell<Probe>> cell(std::in_place);
+      std::atomic<bool> release{false}, left{false};
+      std::jthread filler, waiter;
+      if (parent_filling) {
+        // At the fork one thread of the parent fills the cell, another waits.
+        std::latch filling(1);
+        filler = std::jthread([&] {
+          (void)cell->get_or_try_init([&] {
+            filling.count_down();
+            while (!release.load()) std::this_thread::sleep_for(1ms);
+            return Filled(Probe(&destroyed));
+          });
+        });
+        filling.wait();
+        waiter = std::jthread([&] {
+          (void)cell->get_or_try_init([&] { return Filled(Probe(&destroyed)); },
+                                      LeaveSignal{&left});
+        });
+        while (!left.load()) std::this_thread::yield();
+        std::this_thread::sleep_for(20ms);
+      } else {
+        (void)cell->get_or_try_init([&] { return Filled(Probe(&destroyed)); });
+      }
+      const std::string end = in_child(
+          [&] {
+            if (child_fills) (void)cell->get_or_try_init([&] { return Filled(Probe(&destroyed)); });
+            cell.reset();
+            return destroyed;
+          },
+          5s);
+      EXPECT_EQ(end, child_fills ? "exit 1" : "exit 0")
+          << "parent filling: " << parent_filling << ", child fills: " << child_fills;
+      release.store(true);
+      filler = {};
+      waiter = {};
+      cell.reset();
+      EXPECT_EQ(destroyed, 1) << "the parent destroys its own value";
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+"""The once-per-process set-up that a process's first call does (its runtime,
+the main thread's identity), seen from a forked child and from Python code
+that the set-up itself runs.
+
+A child forked while the parent's threads are inside that set-up exits at
+once: it neither waits on nor tears down what belongs to the parent. A call
+made from inside the set-up, on the thread doing it (an import hook of the
+user's), fails with RuntimeError instead of waiting for itself, and the
+call that ran the hook goes on.
+
+Each case runs in a fresh process against the file-service peer, whose
+`slow/MS/` paths hold a reply.
+"""
+import base64
+import json
+import textwrap
+import time
+
+import pytest
+
+from conftest import run_python
+from test_fs_module_clients import Peer
+
+
+@pytest.fixture(scope="module")
+def peer():
+    p = Peer()
+    yield p
+    p.close()
+
+
+# Each scenario runs in a process of its own, forked from a script that has
+# imported the module but made no call: there, 12 threads start the
+# process's first calls (replies held 300 ms) and the main thread forks 10 ms
+# later. The child leaves through sys.exit (the interpreter's whole
+# finalization, then the module's static destructors); its parent gives it
+# 10 s. "held" keeps the first call inside the main thread's lookup for
+# 200 ms (an import hook that sleeps), so that the other threads are
+# certainly waiting on it at the fork; "timed" leaves the window to chance.
+FORK_SCRIPT = """
+import builtins, os, signal, sys, threading, time, warnings
+warnings.simplefilter("ignore", DeprecationWarning)   # fork() of a threaded process
+from quillbrook_sdk import quillbrook_client_py as u
+
+def scenario(held):
+    if held:
+        real_import = builtins.__import__
+        def slow_import(name, *args, **kwargs):
+            if name == "_thread":
+                time.sleep(0.2)
+            return real_import(name, *args, **kwargs)
+        builtins.__import__ = slow_import
+    client = u.file_service_client_py.FileServiceClient(BASE)
+    failures = []
+    def call(i):
+        try:
+            assert client.get_directory_metadata(f"slow/300/t{i}").path == f"t{i}"
+        except BaseException as e:
+            failures.append(e)
+    threads = [threading.Thread(target=call, args=(i,)) for i in range(12)]
+    for t in threads:
+        t.start()
+    time.sleep(0.01)
+    pid = os.fork()
+    if pid == 0:
+        sys.exit(0)
+    deadline = time.monotonic() + 10
+    while (done := os.waitpid(pid, os.WNOHANG))[0] == 0 and time.monotonic() < deadline:
+        time.sleep(0.01)
+    if done[0] == 0:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        outcome = "child hung"
+    else:
+        outcome = f"child exit {os.waitstatus_to_exitcode(done[1])}"
+    for t in threads:
+        t.join()
+    return outcome + (f", parent {failures!r}" if failures else "")
+
+for held in SCENARIOS:
+    pid = os.fork()
+    if pid == 0:
+        print(scenario(held), flush=True)
+        os._exit(0)
+    os.waitpid(pid, 0)
+"""
+
+
+def test_a_child_forked_during_the_first_calls_exits_at_once(peer):
+    scenarios = [True] + [False] * 5
+    code = f"BASE = {peer.base!r}\nSCENARIOS = {scenarios!r}\n" + FORK_SCRIPT
+    done = run_python(code)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == ["child exit 0"] * len(scenarios), done.stderr
+
+
+def test_a_call_from_inside_the_first_calls_set_up_fails_and_the_first_goes_on(peer):
+    peer.command("clear")
+    code = textwrap.dedent(f"""
+        import builtins, signal
+        signal.alarm(20)   # a call waiting for itself ends the process here
+        from quillbrook_sdk import quillbrook_client_py as u
+        m = u.file_service_client_py
+        client = m.FileServiceClient({peer.base!r})
+
+        # CPython's import of a module by name goes through builtins.__import__:
+        # the first call's lookup of the main thread runs this on its thread.
+        real_import = builtins.__import__
+        inner = []
+        def hook(name, *args, **kwargs):
+            if name == "_thread" and not inner:
+                try:
+                    client.get_directory_metadata("inner")
+                    inner.append("returned")
+                except BaseException as e:
+                    inner.append(e)
+            return real_import(name, *args, **kwargs)
+        builtins.__import__ = hook
+        outer = client.get_directory_metadata("outer").path
+        builtins.__import__ = real_import
+        [e] = inner
+        print(type(e).__name__, e, sep=": ")
+        print(outer, client.get_directory_metadata("after").path)
+    """)
+    done = run_python(code)
+    assert done.returncode == 0, done.stderr
+    error, paths = done.stdout.splitlines()
+    assert error.startswith("RuntimeError: deadlock detected: "), error
+    assert paths == "outer after"
+    # The refused call sent nothing.
+    for _ in range(200):   # the last record may land just after the reply
+        records = json.loads(peer.command("requests"))
+        if len(records) >= 2:
+            break
+        time.sleep(0.01)
+    sent = [peer.message("GetDirectoryMetadataRequest", base64.b64decode(r["body"])).path
+            for r in records]
+    assert sent == ["outer", "after"]
