@@ -27,6 +27,7 @@ def peer():
     p = Peer()
     yield p
     p.close()
+    p.proc.stdout.close()
 
 
 # Each scenario runs in a process of its own, forked from a script that has

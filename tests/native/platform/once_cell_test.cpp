@@ -6,6 +6,7 @@
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <latch>
 #include <optional>
@@ -169,11 +170,11 @@ struct BusyCell {
   std::optional<qb::OnceCell<std::string>> cell{std::in_place};
   std::atomic<bool> release{false};
   GateState waiter_gate;
+  std::latch filling{1};
   std::jthread filler, waiter;
 
   BusyCell() {
-    std::latch filling(1);
-    filler = std::jthread([this, &filling] {
+    filler = std::jthread([this] {
       (void)cell->get_or_try_init([&]() -> Result {
         filling.count_down();
         while (!release.load()) std::this_thread::sleep_for(1ms);

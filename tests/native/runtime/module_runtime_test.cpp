@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
+#include <expected>
 #include <latch>
 #include <mutex>
 #include <optional>
@@ -156,10 +158,10 @@ TEST(ProcessCell, AChildDestroysOnlyItsOwnValueAndNeverWaits) {
       int destroyed = 0;
       std::optional<qb::ProcessCell<Probe>> cell(std::in_place);
       std::atomic<bool> release{false}, left{false};
+      std::latch filling(1);
       std::jthread filler, waiter;
       if (parent_filling) {
         // At the fork one thread of the parent fills the cell, another waits.
-        std::latch filling(1);
         filler = std::jthread([&] {
           (void)cell->get_or_try_init([&] {
             filling.count_down();
