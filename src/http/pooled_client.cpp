@@ -146,6 +146,10 @@ void PooledClient::serve_roots(const std::string& pem) const noexcept {
   core_->streamed_roots.store(&pem, std::memory_order_release);
 }
 
+bool PooledClient::serves_roots() const noexcept {
+  return core_->streamed_roots.load(std::memory_order_acquire) != nullptr;
+}
+
 std::string PooledClient::debug_text() const {
   std::string t = "PooledClient { pool: ";
   char buf[32];

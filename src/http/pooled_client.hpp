@@ -81,6 +81,7 @@ class PooledClient {
   // pool from its next call on, in place of the file SSL_CERT_FILE names:
   // roots read from a stream, which libcurl must never open itself.
   void serve_roots(const std::string& pem) const noexcept;
+  bool serves_roots() const noexcept;
 
   // Whether two handles share one pool.
   bool same_pool(const PooledClient& other) const noexcept { return core_ == other.core_; }

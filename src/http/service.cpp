@@ -19,7 +19,8 @@ std::optional<ClientError> PooledRequestService::trust_refusal(const Request& re
                               std::move(why));
   };
   if (judged.problem) return refuse(*judged.problem);
-  if (!judged.streamed) return std::nullopt;
+  // Once the pool serves the roots, a call costs one load, not a lookup.
+  if (!judged.streamed || client_.serves_roots()) return std::nullopt;
   auto roots = trust.streamed_roots(client_.settings().stall_limit);
   if (!roots) {
     return refuse(roots.error().interrupted ? rt::kInterruptedText

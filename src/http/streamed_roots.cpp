@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <system_error>
 
 #include "http/trust_store.hpp"
 #include "platform/runtime/interrupt.hpp"
@@ -75,10 +74,6 @@ Entry& entry_for(const std::string& path) {
   }
 }
 
-std::string cannot_read(int error) {
-  return "cannot be read (" + std::error_code(error, std::generic_category()).message() + ")";
-}
-
 // Milliseconds from `now` until `until`, rounded up, for poll().
 int poll_timeout(Clock::time_point now, Clock::time_point until) {
   if (until <= now) return 0;
@@ -108,7 +103,9 @@ bool read_stream(Entry& e, std::chrono::milliseconds stall_limit) {
   };
   if (e.fd < 0) {
     e.fd = ::open(e.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (e.fd < 0) return finish(errno == ENOENT ? "does not exist" : cannot_read(errno));
+    if (e.fd < 0) {
+      return finish(errno == ENOENT ? "does not exist" : detail::cannot_read_text(errno));
+    }
   }
   char buffer[16384];
   Clock::time_point stall_at = Clock::now() + stall_limit;
@@ -120,13 +117,13 @@ bool read_stream(Entry& e, std::chrono::milliseconds stall_limit) {
     }
     pollfd ready{e.fd, POLLIN, 0};
     const int polled = ::poll(&ready, 1, poll_timeout(now, std::min(stall_at, rt::poll_due())));
-    if (polled < 0 && errno != EINTR) return finish(cannot_read(errno));
+    if (polled < 0 && errno != EINTR) return finish(detail::cannot_read_text(errno));
     if (polled <= 0) continue;
     const ssize_t n = ::read(e.fd, buffer, sizeof buffer);
     if (n == 0) return finish(verdict(e.bytes));
     if (n < 0) {
       if (errno == EAGAIN || errno == EINTR) continue;
-      return finish(cannot_read(errno));
+      return finish(detail::cannot_read_text(errno));
     }
     if (e.bytes.size() + static_cast<std::size_t>(n) > kStreamedRootsLimit) {
       return finish("gave more than " + std::to_string(kStreamedRootsLimit) +

@@ -119,8 +119,8 @@ bool is_hash_name(std::string_view name) {
   if (name.size() < 10 || name[8] != '.') return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
-    const bool ok =
-        i < 8 ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') : i == 8 || (c >= '0' && c <= '9');
+    const bool ok = i < 8 ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')
+                          : i == 8 || (c >= '0' && c <= '9');
     if (!ok) return false;
   }
   return true;
@@ -170,7 +170,6 @@ DirJudgement judge_dir(const std::string& path) {
 // The same for a list of directories, as OpenSSL takes them ("/a:/b"): it
 // serves when one of them does, and no one of them may hold a hazard.
 DirJudgement judge_dirs(const std::string& list) {
-  DirJudgement judged;
   std::optional<std::string> first;
   std::size_t listed = 0;
   bool serves = false;
@@ -179,19 +178,14 @@ DirJudgement judge_dirs(const std::string& list) {
     ++listed;
     auto dir = judge_dir(std::string(std::string_view(part)));
     if (dir.hazard) return dir;
-    if (!dir.problem) {
-      serves = true;
-    } else if (!first) {
-      first = std::move(dir.problem);
-    }
+    serves = serves || !dir.problem;
+    if (!first) first = std::move(dir.problem);
   }
-  if (serves) return judged;
+  if (serves) return {};
   if (listed > 1) {
-    judged.problem = std::string("lists no directory that holds a ") + kHashedCertificate;
-  } else {
-    judged.problem = first.value_or("names no directory");
+    return {std::nullopt, std::string("lists no directory that holds a ") + kHashedCertificate};
   }
-  return judged;
+  return {std::nullopt, first.value_or("names no directory")};
 }
 
 std::string named(const char* variable, const std::string& path, const std::string& problem) {
@@ -235,6 +229,8 @@ std::expected<const std::string*, UnreadRoots> TrustSetting::streamed_roots(
 }
 
 namespace detail {
+
+std::string cannot_read_text(int error) { return cannot_read(error); }
 
 bool holds_pem_certificate(std::string_view pem) {
   Bio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);

@@ -63,6 +63,8 @@ namespace detail {
 // Whether OpenSSL reads a certificate from `pem` as a trust store's PEM
 // reader does.
 bool holds_pem_certificate(std::string_view pem);
+// "cannot be read ({the system's words for `error`})".
+std::string cannot_read_text(int error);
 
 }  // namespace detail
 
