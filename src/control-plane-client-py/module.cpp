@@ -5,6 +5,8 @@
 #include "control-plane-client-py/classes.hpp"
 #include "control-plane-client-py/error.hpp"
 #include "control-plane-client-py/functions.hpp"
+#include "http/pooled_client.hpp"
+#include "platform/python/errors.hpp"
 
 namespace {
 
@@ -17,6 +19,11 @@ int add_error(PyObject* module) {
 }
 
 int add_members(PyObject* module) {
+  // libcurl's set-up runs here, attached: no fork can cut it (see set_up_process).
+  if (!qb::http::set_up_process()) {
+    qb::py::raise_text(PyExc_ImportError, qb::http::kSetUpFailedText);
+    return -1;
+  }
   if (qb::py::add_control_plane_functions(module) < 0) return -1;
   if (add_error(module) < 0) return -1;
   return qb::py::add_control_plane_classes(module);

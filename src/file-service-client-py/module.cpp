@@ -5,6 +5,8 @@
 #include "file-service-client-py/clients.hpp"
 #include "file-service-client-py/errors.hpp"
 #include "file-service-client-py/messages.hpp"
+#include "http/pooled_client.hpp"
+#include "platform/python/errors.hpp"
 #include "platform/python/register.hpp"
 
 namespace {
@@ -22,6 +24,11 @@ int add_error(PyObject* module) {
 }
 
 int add_members(PyObject* module) {
+  // libcurl's set-up runs here, attached: no fork can cut it (see set_up_process).
+  if (!qb::http::set_up_process()) {
+    qb::py::raise_text(PyExc_ImportError, qb::http::kSetUpFailedText);
+    return -1;
+  }
   if (add_error(module) < 0) return -1;
   return qb::py::add_classes<fs::CreateDirectoryRequest, fs::DeleteDirectoryRequest,
                              fs::DeleteFileRequest, fs::DirectoryEntry, fs::DirectoryMetadata,

@@ -31,9 +31,12 @@ struct Options {
 
 // curl_global_init is not thread-safe; it runs once per process. The
 // runtime's workers outlive main(), so OpenSSL must not tear its state down
-// at exit under a worker that is still closing a TLS connection.
+// at exit under a worker that is still closing a TLS connection. A child
+// forked while a parent thread ran it would find libcurl's and OpenSSL's
+// own state half made: the cell then waits rather than run them again,
+// and callers make it where no fork comes (set_up_process).
 bool ensure_curl_global() {
-  static OnceCell<CurlGlobal> cell;
+  static OnceCell<CurlGlobal, AfterFork::Wait> cell;
   auto done = cell.get_or_try_init([]() -> std::expected<CurlGlobal, CURLcode> {
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);

@@ -19,10 +19,12 @@ namespace qb::http {
 
 using detail::Transfer;
 
+bool set_up_process() { return detail::ensure_curl_global(); }
+
 std::expected<PooledClient, ClientError> PooledClient::create(PoolSettings settings) {
   if (!detail::ensure_curl_global()) {
-    return std::unexpected(ClientError::other(ClientError::Kind::Builder, "", FailureClass::Other,
-                                              "libcurl could not be initialised"));
+    return std::unexpected(
+        ClientError::other(ClientError::Kind::Builder, "", FailureClass::Other, kSetUpFailedText));
   }
   CURLM* multi = detail::new_multi(settings.max_host_connections);
   if (multi == nullptr) {

@@ -59,6 +59,14 @@ struct PoolSettings {
   std::size_t max_host_connections = 32;
 };
 
+// Makes libcurl's process-wide set-up (and OpenSSL's under it) now; false
+// when it cannot be made. A pool makes it on first need, but a pool may be
+// made detached from the interpreter, where a fork from another thread can
+// cut the set-up half-way and leave the child waiting on it for ever: the
+// modules make it while they are executed, attached, where no fork comes.
+bool set_up_process();
+inline constexpr const char* kSetUpFailedText = "libcurl could not be initialised";
+
 class PooledClient {
  public:
   static std::expected<PooledClient, ClientError> create(PoolSettings settings = {});

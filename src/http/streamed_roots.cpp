@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "http/trust_store.hpp"
 #include "platform/runtime/interrupt.hpp"
@@ -37,6 +38,8 @@ struct Entry {
   std::atomic<int> state{kUnread};
   std::mutex mutex;
   std::condition_variable changed;
+  // The thread reading (state kReading), under `mutex`.
+  std::thread::id reader;
 
   // The reader's (state kReading): the open stream and what it gave so
   // far, both kept when an interrupted reader lets go.
@@ -49,23 +52,44 @@ struct Entry {
 // The entries of every name, newest first; only ever grows.
 std::atomic<Entry*> g_entries{nullptr};
 
+// What a thread is told that asks for the stream it is reading itself
+// (from a signal handler run while it waited) when its interrupter has no
+// refusal of its own to raise.
+constexpr const char* kReadByThisThread =
+    "is being read by this same thread, which asked for it again while it waited for it";
+
+// What a child says of a stream its parent had begun to read: the bytes
+// the parent read are gone from the stream, and what is left belongs to
+// the parent's read, which goes on there.
+constexpr const char* kReadByParent =
+    "was being read by the parent process when this one was forked, so this process cannot "
+    "read it whole; make an HTTPS call before forking, or name a regular file";
+
 // The entry a caller of this process uses for `path`: one already read
 // (in this process, or in a parent before the fork), else this process's
 // own. A parent's entry that was not read is never touched: the thread
-// reading it, and the lock it may hold, stayed in the parent.
+// reading it, and the lock it may hold, stayed in the parent. Nor is its
+// stream: a parent's thread made that entry to read it, and may hold it
+// open with part of its bytes taken (even between reads, after an
+// interrupt), so this process's own entry is read already, as refused.
 Entry& entry_for(const std::string& path) {
   const unsigned generation = rt::fork_generation();
   Entry* head = g_entries.load(std::memory_order_acquire);
   Entry* fresh = nullptr;
   for (;;) {
+    bool parent_reads = false;
     for (Entry* e = head; e != nullptr; e = e->next) {
       if (e->path != path) continue;
       if (e->generation == generation || e->state.load(std::memory_order_acquire) == Entry::kRead) {
         delete fresh;
         return *e;
       }
+      parent_reads = true;
     }
     if (fresh == nullptr) fresh = new Entry(path, generation);
+    // Published by the exchange below.
+    fresh->state.store(parent_reads ? Entry::kRead : Entry::kUnread, std::memory_order_relaxed);
+    if (parent_reads) fresh->problem = kReadByParent;
     fresh->next = head;
     if (g_entries.compare_exchange_weak(head, fresh, std::memory_order_acq_rel,
                                         std::memory_order_acquire)) {
@@ -146,6 +170,7 @@ std::expected<const std::string*, UnreadRoots> read_streamed_roots(
       if (state == Entry::kRead) break;
       if (state == Entry::kUnread) {
         e.state.store(Entry::kReading, std::memory_order_relaxed);
+        e.reader = std::this_thread::get_id();
         lock.unlock();
         // Whatever ends the read (an interrupt, memory running out), the
         // entry is handed on and the waiters wake.
@@ -155,6 +180,7 @@ std::expected<const std::string*, UnreadRoots> read_streamed_roots(
           ~HandOn() {
             {
               std::lock_guard guard(e.mutex);
+              e.reader = std::thread::id();
               e.state.store(state, std::memory_order_release);
             }
             e.changed.notify_all();
@@ -163,6 +189,13 @@ std::expected<const std::string*, UnreadRoots> read_streamed_roots(
         if (!read_stream(e, stall_limit)) return std::unexpected(UnreadRoots{true, {}});
         hand_on.state = Entry::kRead;
         break;
+      }
+      // This thread reads already, and ran code while it waited (a signal
+      // handler) that asks again: waiting would wait for itself.
+      if (e.reader == std::this_thread::get_id()) {
+        lock.unlock();
+        if (rt::refuse_reentry()) return std::unexpected(UnreadRoots{true, {}});
+        return std::unexpected(UnreadRoots{false, kReadByThisThread});
       }
       // Another thread reads: wait for it, answering this thread's interrupter.
       if (rt::poll_if_due(lock)) return std::unexpected(UnreadRoots{true, {}});

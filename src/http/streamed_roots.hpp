@@ -7,8 +7,10 @@
 // needs it and with that call's wait: the stall limit, the interrupter
 // (platform/runtime/interrupt.hpp), and a bound on its size. What it gave
 // is kept for the life of the process and served from memory to every
-// connection. A child forked after the read keeps what was read; one forked
-// while a thread of its parent was reading starts a read of its own.
+// connection. A child forked after the read keeps what was read. One forked
+// while a thread of its parent was reading never opens the stream (the two
+// processes would each take part of its bytes): its calls are refused, and
+// the parent's read goes on whole.
 #pragma once
 
 #include <chrono>
@@ -23,11 +25,13 @@ namespace qb::http {
 inline constexpr std::size_t kStreamedRootsLimit = std::size_t{4} << 20;
 
 struct UnreadRoots {
-  // The calling thread's interrupter raised: nothing is decided, and what
-  // was read so far waits for the next caller.
+  // The calling thread's interrupter raised, or took the refusal of a call
+  // made by the thread that reads, from a handler it ran while it waited:
+  // nothing is decided, and what was read so far waits for the next caller.
   bool interrupted = false;
   // Otherwise why the stream cannot serve ("is empty"), without the name of
-  // the variable; every later caller gets the same.
+  // the variable; every later caller gets the same (but the thread that
+  // reads, asking again while it waits: only that call is refused).
   std::string problem;
 };
 

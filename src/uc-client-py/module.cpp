@@ -2,6 +2,8 @@
 // the ten exception classes, parse_uc_url, then the record and enum classes.
 #include "uc-client-py/module.hpp"
 
+#include "http/pooled_client.hpp"
+#include "platform/python/errors.hpp"
 #include "platform/python/ref.hpp"
 #include "uc-client-py/classes/classes.hpp"
 #include "uc-client-py/errors.hpp"
@@ -44,6 +46,11 @@ using RC = ResourceClient<R>;
 using enum Resource;
 
 int add_members(PyObject* module) {
+  // libcurl's set-up runs here, attached: no fork can cut it (see set_up_process).
+  if (!qb::http::set_up_process()) {
+    qb::py::raise_text(PyExc_ImportError, qb::http::kSetUpFailedText);
+    return -1;
+  }
   if (add_clients<RC<Catalog>, RC<Connection>, RC<Credential>, RC<ExternalLocation>, RC<Recipient>,
                   RC<Schema>, RC<Share>, RC<StagingTable>, RC<Table>, RC<TagPolicy>,
                   TemporaryCredentialClient, UnityCatalogClient, RC<Volume>, RC<AgentSkill>,

@@ -1,12 +1,12 @@
-"""The once-per-process set-up that a process's first call does (its runtime,
-the main thread's identity), seen from a forked child and from Python code
-that the set-up itself runs.
+"""The once-per-process set-up that a process's first client and call do (the
+transport, the runtime, the main thread's identity), seen from a forked child
+and from Python code that the set-up itself runs.
 
 A child forked while the parent's threads are inside that set-up exits at
-once: it neither waits on nor tears down what belongs to the parent. A call
-made from inside the set-up, on the thread doing it (an import hook of the
-user's), fails with RuntimeError instead of waiting for itself, and the
-call that ran the hook goes on.
+once, and makes its own first client: it neither waits on nor tears down
+what belongs to the parent. A call made from inside the set-up, on the
+thread doing it (an import hook of the user's), fails with RuntimeError
+instead of waiting for itself, and the call that ran the hook goes on.
 
 Each case runs in a fresh process against the file-service peer, whose
 `slow/MS/` paths hold a reply.
@@ -19,6 +19,7 @@ import time
 import pytest
 
 from conftest import run_python
+from scripted_peer import ScriptedServer, ensure_reply
 from test_fs_module_clients import Peer
 
 
@@ -93,6 +94,55 @@ def test_a_child_forked_during_the_first_calls_exits_at_once(peer):
     done = run_python(code)
     assert done.returncode == 0, done.stderr
     assert done.stdout.splitlines() == ["child exit 0"] * len(scenarios), done.stderr
+
+
+# Each trial forks a process that has imported the modules but made no client;
+# there a thread makes the process's first client, a control-plane one, whose
+# constructor sends its request detached from the interpreter, and the main
+# thread forks 0-8 ms later, across the client's making. The child makes a
+# client of its own and leaves through sys.exit; its alarm ends a child that
+# waits on a set-up its parent's thread was in.
+FIRST_CLIENT_SCRIPT = """
+import os, signal, sys, threading, time, warnings
+warnings.simplefilter("ignore", DeprecationWarning)   # fork() of a threaded process
+from quillbrook_sdk import quillbrook_client_py as u
+
+def trial(delay):
+    made = []
+    maker = threading.Thread(
+        target=lambda: made.append(u.quillbrook_control_plane_client_py.QuillbrookClient(CP)))
+    maker.start()
+    time.sleep(delay)
+    pid = os.fork()
+    if pid == 0:
+        signal.alarm(5)
+        u.file_service_client_py.FileServiceClient(FS)
+        sys.exit(0)
+    _, status = os.waitpid(pid, 0)
+    maker.join()
+    return f"child exit {os.waitstatus_to_exitcode(status)}, parent made {len(made)}"
+
+for i in range(TRIALS):
+    pid = os.fork()
+    if pid == 0:
+        print(trial(0.008 * i / (TRIALS - 1)), flush=True)
+        os._exit(0)
+    os.waitpid(pid, 0)
+"""
+
+
+def test_a_child_forked_while_a_thread_makes_the_first_client_makes_its_own(peer):
+    cp_server = ScriptedServer()
+    try:
+        cp_server.set_default(ensure_reply())
+        trials = 30
+        code = (f"CP = {cp_server.url('/')!r}\nFS = {peer.base!r}\nTRIALS = {trials}\n"
+                + FIRST_CLIENT_SCRIPT)
+        done = run_python(code)
+    finally:
+        cp_server.close()
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == ["child exit 0, parent made 1"] * trials, done.stderr
 
 
 def test_a_call_from_inside_the_first_calls_set_up_fails_and_the_first_goes_on(peer):

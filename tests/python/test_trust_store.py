@@ -406,3 +406,133 @@ def test_a_regular_file_is_empty_only_when_it_reads_empty(pki, server):
            "ROOTS_IN_THE_ENVIRONMENT": "\n" + pki["ca"].read_text()})
     assert proc.returncode == 0, proc.stderr
     assert proc.stdout.split() == ["c"]
+
+
+class Scripted:
+    """A fresh process running `code` under the roots of a FIFO, which the
+    test feeds in steps, each taken when the process prints a line that
+    says it may (so each step lands where the test means it to)."""
+
+    def __init__(self, code, fifo):
+        self.proc = subprocess.Popen([sys.executable, "-c", code], text=True,
+                                     env={**os.environ, "SSL_CERT_FILE": str(fifo)},
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+
+    def await_line(self, expected):
+        line = self.proc.stdout.readline().strip()
+        assert line == expected, (line, self.finish()[1])
+
+    def tell(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+
+    def finish(self):
+        try:
+            out, err = self.proc.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            out, err = self.proc.communicate()
+        return out, err
+
+
+def test_a_child_forked_while_the_parent_reads_the_stream_never_reads_it(pki, server, tmp_path):
+    """The parent has read half of the roots when it forks: the child's calls
+    are refused at once, naming the variable; the parent's read gets every
+    byte; a child forked after the read is served from memory."""
+    fifo = tmp_path / "roots"
+    os.mkfifo(fifo)
+    code = textwrap.dedent(f"""
+        import json, os, sys, threading, time, warnings
+        warnings.simplefilter("ignore", DeprecationWarning)   # fork() of a threaded process
+        import quillbrook_sdk.quillbrook_client_py as u
+        watchdog = threading.Timer(20, os._exit, (3,))   # a call that hangs ends the run
+        watchdog.daemon = True
+        watchdog.start()
+        client = u.file_service_client_py.FileServiceClient({server.base!r})
+        reader = threading.Thread(target=client.delete_file, args=("parent",))
+        reader.start()
+        sys.stdin.readline()   # the reader has half of the roots
+
+        def in_child(calls):
+            pid = os.fork()
+            if pid == 0:
+                out = []
+                for _ in range(calls):
+                    start = time.monotonic()
+                    try:
+                        client.delete_file("child")
+                        out.append("served")
+                    except u.file_service_client_py.FileServiceError as e:
+                        out.append([str(e), time.monotonic() - start])
+                print(json.dumps(out), flush=True)
+                os._exit(0)
+            os.waitpid(pid, 0)
+
+        in_child(2)
+        print("forked", flush=True)
+        reader.join()
+        client.delete_file("again")
+        in_child(1)
+    """)
+    ca = pki["ca"].read_bytes()
+    run = Scripted(code, fifo)
+    requests = server.requests
+    with open(fifo, "wb", buffering=0) as roots:
+        roots.write(ca[:len(ca) // 2])
+        run.tell("begun")
+        child = json.loads(run.proc.stdout.readline())
+        run.await_line("forked")
+        roots.write(ca[len(ca) // 2:])
+    out, err = run.finish()
+    assert run.proc.returncode == 0, err
+    refused = (f"SSL_CERT_FILE is set to {fifo}, which was being read by the parent process "
+               "when this one was forked, so this process cannot read it whole; make an HTTPS "
+               "call before forking, or name a regular file")
+    assert len(child) == 2
+    for text, took in child:
+        assert refused in text, text
+        assert took < 1, took
+    assert json.loads(out) == ["served"]
+    assert server.requests - requests == 3   # the parent's two calls, the last child's one
+
+
+def test_a_handler_calling_while_its_own_thread_reads_the_stream_is_refused(pki, server,
+                                                                             tmp_path):
+    """A signal handler run during the wait for the roots makes an HTTPS call
+    on the thread that is reading them: it fails at once, and the outer call,
+    fed afterwards, goes on and is served."""
+    fifo = tmp_path / "roots"
+    os.mkfifo(fifo)
+    code = textwrap.dedent(f"""
+        import json, os, signal, threading, time
+        import quillbrook_sdk.quillbrook_client_py as u
+        watchdog = threading.Timer(20, os._exit, (3,))   # a call that hangs ends the run
+        watchdog.daemon = True
+        watchdog.start()
+        client = u.file_service_client_py.FileServiceClient({server.base!r})
+        inner = []
+        def handler(signum, frame):
+            start = time.monotonic()
+            try:
+                client.delete_file("inner")
+                inner.append("returned")
+            except RuntimeError as e:
+                inner.append([str(e), time.monotonic() - start])
+            print("handled", flush=True)
+        signal.signal(signal.SIGALRM, handler)
+        signal.setitimer(signal.ITIMER_REAL, 0.3)
+        client.delete_file("outer")
+        print(json.dumps(inner))
+    """)
+    run = Scripted(code, fifo)
+    requests = server.requests
+    with open(fifo, "wb") as roots:
+        run.await_line("handled")
+        roots.write(pki["ca"].read_bytes())
+    out, err = run.finish()
+    assert run.proc.returncode == 0, err
+    [[text, took]] = json.loads(out)
+    assert text.startswith("deadlock detected: a call was made while the same thread"), text
+    assert took < 1, took
+    assert server.requests - requests == 1   # the outer call alone

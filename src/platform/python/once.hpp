@@ -33,11 +33,17 @@ class DetachGate {
   // import lock reports a thread importing a module it is importing, and
   // the initialiser goes on.
   PyErrSet reentered() noexcept {
+    raise_reentered();
+    return {};
+  }
+
+  // Sets the RuntimeError of a call that the same thread's set-up for an
+  // earlier call would make wait for itself.
+  static void raise_reentered() noexcept {
     PyErr_SetString(PyExc_RuntimeError,
                     "deadlock detected: a call was made while the same thread was still "
                     "setting up the module for an earlier call (from code that the setup ran, "
                     "such as an import hook)");
-    return {};
   }
 
  private:
@@ -45,13 +51,18 @@ class DetachGate {
 };
 
 // A cell whose value is filled while attached. `init` returns PyResult<T>.
+// Its initialiser only builds Python objects, and may wait detached on the
+// interpreter on the way (interning a name), where a fork from another
+// thread can pass it: a child whose parent was filling the cell fills it
+// anew instead of waiting for a thread it does not have.
 template <class T>
-class PyOnceCell : public OnceCell<T> {
+class PyOnceCell : public OnceCell<T, AfterFork::Refill> {
  public:
   template <class Init>
   PyResult<const T*> get_or_try_init(Init&& init) {
     if (const T* v = this->get()) return v;
-    return OnceCell<T>::get_or_try_init(std::forward<Init>(init), DetachGate{});
+    return OnceCell<T, AfterFork::Refill>::get_or_try_init(std::forward<Init>(init),
+                                                           DetachGate{});
   }
 };
 

@@ -56,6 +56,15 @@ bool SignalInterrupter::poll() {
   return raised;
 }
 
+bool SignalInterrupter::refuse_reentry() {
+  PyEval_RestoreThread(saved_);
+  DetachGate::raise_reentered();
+  Py_XDECREF(raised_);
+  raised_ = PyErr_GetRaisedException();
+  saved_ = PyEval_SaveThread();
+  return true;
+}
+
 bool SignalInterrupter::restore() noexcept {
   if (raised_ == nullptr) return false;
   PyErr_SetRaisedException(std::exchange(raised_, nullptr));

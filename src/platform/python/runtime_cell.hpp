@@ -34,6 +34,10 @@ class SignalInterrupter final : public rt::Interrupter {
   SignalInterrupter& operator=(const SignalInterrupter&) = delete;
 
   bool poll() override;
+  // Keeps the RuntimeError of a once-cell asked for again by its filler:
+  // the call was made by a handler while this thread was setting up for an
+  // earlier one.
+  bool refuse_reentry() override;
   // Called attached: sets the kept exception, if any; true when it did.
   bool restore() noexcept;
 

@@ -41,6 +41,12 @@ bool poll_if_due() {
 
 Clock::time_point poll_due() noexcept { return tls_raised ? Clock::time_point::min() : tls_due; }
 
+bool refuse_reentry() {
+  if (tls_interrupter == nullptr || !tls_interrupter->refuse_reentry()) return false;
+  tls_raised = true;
+  return true;
+}
+
 bool interrupt_raised() noexcept { return tls_raised; }
 
 bool interruptible_sleep(std::chrono::nanoseconds pause) {

@@ -36,6 +36,11 @@ class Interrupter {
   // Runs the pending signal handlers; true when one raised. Called only by
   // the thread that installed it, with no lock held.
   virtual bool poll() = 0;
+  // The call cannot go on: it was made by code that a poll ran (a handler)
+  // while this thread waited for the very thing the call needs, so it would
+  // wait for itself. Keeps the binding's own error for the call to end
+  // with; false when there is none (the call fails with its own text).
+  virtual bool refuse_reentry() { return false; }
 };
 
 // Installs an interrupter for the calling thread (none: `nullptr`) for the
@@ -79,6 +84,11 @@ bool poll_if_due(Lock& lock) {
   lock.lock();
   return raised;
 }
+
+// Ends the calling thread's current call as refused (Interrupter::
+// refuse_reentry): true when its interrupter took the refusal, after which
+// the call fails as interrupted.
+bool refuse_reentry();
 
 // Whether a handler has raised in the current scope (no polling).
 bool interrupt_raised() noexcept;

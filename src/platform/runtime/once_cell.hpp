@@ -19,6 +19,16 @@
 // once instead. A gate with a `reentered()` member says what the refusal is:
 // it returns the initialiser's error. Without one, re-entry is a bug of ours
 // (native initialisers run no foreign code) and the process stops loudly.
+//
+// fork() may come while a thread of the parent runs an initialiser; the
+// child has no such thread, so nothing would ever fill its copy of the cell.
+// The running state names the process (rt::fork_generation) whose thread
+// runs the initialiser. A cell made with AfterFork::Refill is then filled
+// anew by the child, as if it were empty: right for initialisers that only
+// build objects, which the child can build again. A cell made with
+// AfterFork::Wait keeps waiting: an initialiser that a fork cut half-way
+// (a library's own set-up under its own lock) must not run twice, so such a
+// cell is filled where no fork can cut it.
 #pragma once
 
 #include <atomic>
@@ -31,7 +41,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/runtime/fork_generation.hpp"
+
 namespace qb {
+
+// What a child made by fork does with a cell that a thread of its parent
+// was filling at the moment of the fork (see above).
+enum class AfterFork { Wait, Refill };
 
 // A Gate is left before blocking on the cell and entered again afterwards;
 // the initialiser itself runs entered.
@@ -55,7 +71,7 @@ namespace detail {
 
 }  // namespace detail
 
-template <class T>
+template <class T, AfterFork kAfterFork = AfterFork::Wait>
 class OnceCell {
  public:
   OnceCell() = default;
@@ -72,8 +88,9 @@ class OnceCell {
     return state_.load(std::memory_order_acquire) == kFull ? value() : nullptr;
   }
 
-  // True while an initialiser runs.
-  bool filling() const noexcept { return state_.load(std::memory_order_acquire) == kRunning; }
+  // True while an initialiser runs (or ran in a parent when this process
+  // was forked).
+  bool filling() const noexcept { return is_running(state_.load(std::memory_order_acquire)); }
 
   // Returns the value, running `init` (returning std::expected<T, E>) when the
   // cell is empty. Concurrent callers wait; if the initialiser fails, its error
@@ -91,7 +108,7 @@ class OnceCell {
         detail::once_cell_reentered();
       }
     }
-    if (!claim()) {
+    if (!claim(state_.load(std::memory_order_acquire))) {
       gate.leave();
       const bool claimed = wait_full_or_claim();
       gate.enter();
@@ -101,7 +118,7 @@ class OnceCell {
     // Whatever happens in the initialiser (error or exception), waiters must wake.
     struct Publish {
       OnceCell& cell;
-      int state = kEmpty;
+      unsigned state = kEmpty;
       ~Publish() {
         cell.filler_.store(std::thread::id(), std::memory_order_relaxed);
         cell.state_.store(state, std::memory_order_release);
@@ -117,12 +134,28 @@ class OnceCell {
   }
 
  private:
-  static constexpr int kEmpty = 0, kRunning = 1, kFull = 2;
+  // The state word: empty, full, or running in the process of a fork
+  // generation (kept modulo 2^30: a line of that many nested forks is not a
+  // concern).
+  static constexpr unsigned kEmpty = 0, kFull = 1, kRunningTag = 2;
+  static constexpr unsigned running(unsigned generation) noexcept {
+    return generation << 2 | kRunningTag;
+  }
+  static constexpr bool is_running(unsigned state) noexcept { return (state & kRunningTag) != 0; }
 
-  // Takes an empty cell for this thread's initialiser.
-  bool claim() noexcept {
-    int expected = kEmpty;
-    if (!state_.compare_exchange_strong(expected, kRunning, std::memory_order_acquire,
+  // Whether `state`, last seen, lets this thread's initialiser take the
+  // cell: an empty cell, or (under Refill) one whose initialiser ran in a
+  // parent process.
+  static bool claimable(unsigned state, unsigned mine) noexcept {
+    if (state == kEmpty) return true;
+    return kAfterFork == AfterFork::Refill && is_running(state) && state != mine;
+  }
+
+  // Takes the cell, seen in `state`, for this thread's initialiser.
+  bool claim(unsigned state) noexcept {
+    const unsigned mine = running(rt::fork_generation());
+    if (!claimable(state, mine) ||
+        !state_.compare_exchange_strong(state, mine, std::memory_order_acquire,
                                         std::memory_order_relaxed)) {
       return false;
     }
@@ -138,23 +171,25 @@ class OnceCell {
   }
 
   // Sleeps while another thread's initialiser runs; false once the cell is
-  // full, true when it fell empty and this thread took it.
+  // full, true when this thread took it (it fell empty, or under Refill its
+  // initialiser stayed in a parent).
   bool wait_full_or_claim() noexcept {
+    const unsigned mine = running(rt::fork_generation());
     for (;;) {
-      const int s = state_.load(std::memory_order_acquire);
+      const unsigned s = state_.load(std::memory_order_acquire);
       if (s == kFull) return false;
-      if (s == kEmpty) {
-        if (claim()) return true;
+      if (claimable(s, mine)) {
+        if (claim(s)) return true;
         continue;
       }
-      state_.wait(kRunning, std::memory_order_acquire);
+      state_.wait(s, std::memory_order_acquire);
     }
   }
 
   const T* value() const noexcept { return std::launder(reinterpret_cast<const T*>(storage_)); }
   T* value() noexcept { return std::launder(reinterpret_cast<T*>(storage_)); }
 
-  std::atomic<int> state_{kEmpty};
+  std::atomic<unsigned> state_{kEmpty};
   // The thread running the initialiser, while one runs.
   std::atomic<std::thread::id> filler_{};
   static_assert(std::atomic<std::thread::id>::is_always_lock_free);

@@ -18,12 +18,9 @@
 #include <optional>
 #include <vector>
 
-namespace qb::rt {
+#include "platform/runtime/fork_generation.hpp"
 
-// How many times this process's line of ancestors forked: a child sees a
-// number that differs from the one its parent's state was made with. The
-// first call starts the count, so a value made after it knows its process.
-unsigned fork_generation() noexcept;
+namespace qb::rt {
 
 // A unit of work for the worker thread. The poster owns the node until `run`
 // is called; `run` may free it.

@@ -1,6 +1,7 @@
 // Roots read from a FIFO: once per process, shared by concurrent callers,
-// bounded by the stall limit and the size limit, and resumed, not lost,
-// after the reader's interrupter raised.
+// bounded by the stall limit and the size limit, resumed, not lost, after
+// the reader's interrupter raised, never split with a forked child, and
+// never awaited by the thread that reads it.
 #include "http/streamed_roots.hpp"
 
 #include <fcntl.h>
@@ -12,11 +13,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "http/trust_store.hpp"
+#include "platform/child_process.hpp"
 #include "platform/runtime/interrupt.hpp"
 
 namespace {
@@ -173,6 +176,141 @@ TEST(StreamedRoots, AnInterruptedReadIsResumedByTheNextCaller) {
   auto roots = http::read_streamed_roots(fifo.path(), 10s);
   ASSERT_TRUE(roots);
   EXPECT_EQ(**roots, pem);
+}
+
+// A child forked while its parent reads never opens the stream: it would
+// take part of the bytes, and both would judge a piece. Its calls are
+// refused at once; the parent's read goes on whole, and a child forked
+// after it serves from memory.
+TEST(StreamedRoots, AChildForkedDuringTheReadLeavesTheStreamToItsParent) {
+  using qb::testing::in_child;
+  const std::string pem = kPem;
+  const std::size_t half = pem.size() / 2;
+  const std::string refused =
+      "was being read by the parent process when this one was forked, so this process cannot "
+      "read it whole; make an HTTPS call before forking, or name a regular file";
+  auto child_is_refused = [&](const std::string& path) {
+    return in_child(
+        [&] {
+          auto roots = http::read_streamed_roots(path, 10s);
+          return !roots && !roots.error().interrupted && roots.error().problem == refused ? 0 : 1;
+        },
+        5s);
+  };
+  for (const bool interrupted_first : {false, true}) {
+    SCOPED_TRACE(interrupted_first ? "the parent's read was interrupted" : "a thread reads");
+    Fifo fifo;
+    int fd = -1;
+    std::jthread writer([&] { fd = fifo.write(pem.substr(0, half), false); });
+    std::jthread reader;
+    std::atomic<const std::string*> got{nullptr};
+    if (interrupted_first) {
+      // The stream stays open between readers, half read.
+      RaiseAtOnce interrupter;
+      rt::InterruptScope scope(&interrupter);
+      ASSERT_FALSE(http::read_streamed_roots(fifo.path(), 10s));
+    } else {
+      reader = std::jthread([&] {
+        auto roots = http::read_streamed_roots(fifo.path(), 10s);
+        if (roots) got.store(*roots);
+      });
+    }
+    writer.join();
+    std::this_thread::sleep_for(50ms);  // the first half is read
+    EXPECT_EQ(child_is_refused(fifo.path()), "exit 0");
+    ASSERT_EQ(::write(fd, pem.data() + half, pem.size() - half),
+              static_cast<ssize_t>(pem.size() - half));
+    ::close(fd);
+    if (interrupted_first) {
+      auto roots = http::read_streamed_roots(fifo.path(), 10s);
+      ASSERT_TRUE(roots);
+      got.store(*roots);
+    } else {
+      reader.join();
+    }
+    ASSERT_NE(got.load(), nullptr);
+    EXPECT_EQ(*got.load(), pem);
+    EXPECT_EQ(in_child([&] {
+                auto roots = http::read_streamed_roots(fifo.path(), 10s);
+                return roots && *roots == got.load() ? 0 : 1;
+              }),
+              "exit 0");
+  }
+}
+
+// An interrupter whose poll runs a nested call for the same stream, as a
+// signal handler making an HTTPS call does, inside a scope of its own with
+// `nested` as the nested call's interrupter.
+class AsksAgainWhenPolled final : public rt::Interrupter {
+ public:
+  AsksAgainWhenPolled(std::string path, rt::Interrupter* nested)
+      : path_(std::move(path)), nested_(nested) {}
+  bool poll() override {
+    if (!asked_) {
+      asked_ = true;
+      rt::InterruptScope scope(nested_);
+      const auto start = std::chrono::steady_clock::now();
+      auto roots = http::read_streamed_roots(path_, 10s);
+      took_ = std::chrono::steady_clock::now() - start;
+      if (!roots) nested_result_ = roots.error();
+    }
+    return false;
+  }
+  std::optional<http::UnreadRoots> nested_result_;
+  std::chrono::steady_clock::duration took_{};
+
+ private:
+  std::string path_;
+  rt::Interrupter* nested_;
+  bool asked_ = false;
+};
+
+// Takes the refusal, as the binding layer's interrupter does.
+class Refuses final : public rt::Interrupter {
+ public:
+  bool poll() override { return false; }
+  bool refuse_reentry() override {
+    refused = true;
+    return true;
+  }
+  bool refused = false;
+};
+
+TEST(StreamedRoots, TheReadingThreadAskingAgainIsRefusedAtOnceAndItsReadGoesOn) {
+  const std::string pem = kPem;
+  Refuses refuses;
+  RaiseAtOnce plain;  // has no refusal of its own
+  struct Case {
+    const char* name;
+    rt::Interrupter* nested;
+    bool interrupted;
+    std::string problem;
+  };
+  const std::string own = "is being read by this same thread, which asked for it again while it "
+                          "waited for it";
+  const Case cases[] = {
+      {"the interrupter refuses", &refuses, true, ""},
+      {"no refusal of the interrupter's", &plain, false, own},
+      {"no interrupter", nullptr, false, own},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fifo fifo;
+    AsksAgainWhenPolled outer(fifo.path(), c.nested);
+    std::jthread writer([&] {
+      std::this_thread::sleep_for(300ms);  // after the outer read's first poll
+      fifo.write(pem);
+    });
+    rt::InterruptScope scope(&outer);
+    auto roots = http::read_streamed_roots(fifo.path(), 10s);
+    ASSERT_TRUE(roots);
+    EXPECT_EQ(**roots, pem);
+    ASSERT_TRUE(outer.nested_result_);
+    EXPECT_EQ(outer.nested_result_->interrupted, c.interrupted);
+    EXPECT_EQ(outer.nested_result_->problem, c.problem);
+    EXPECT_LT(outer.took_, 1s);
+  }
+  EXPECT_TRUE(refuses.refused);
 }
 
 }  // namespace

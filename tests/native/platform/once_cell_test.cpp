@@ -215,4 +215,64 @@ TEST(OnceCell, DestroyingACellNeverWaitsForTheThreadsInIt) {
             "exit 0");
 }
 
+
+// Forks while another thread holds `cell`'s initialiser open, and asks for
+// the cell in the child: how the child ended and, on "exit 0", that it
+// filled the cell with its own value.
+template <class Cell>
+std::string ask_in_child_while_a_parent_thread_fills(Cell& cell) {
+  std::atomic<bool> release{false};
+  std::latch filling(1);
+  std::jthread filler([&] {
+    (void)cell.get_or_try_init([&]() -> Result {
+      filling.count_down();
+      while (!release.load()) std::this_thread::sleep_for(1ms);
+      return "parent";
+    });
+  });
+  filling.wait();
+  const std::string end = in_child(
+      [&] {
+        auto got = cell.get_or_try_init([] { return Result("child"); });
+        return got && **got == "child" && cell.get() == *got ? 0 : 1;
+      },
+      2s);
+  release.store(true);
+  return end;
+}
+
+TEST(OnceCell, AChildFillsACellItsParentWasFillingOnlyWhenTheCellSaysSo) {
+  // Objects the child can build again: it does, rather than wait for a
+  // thread that stayed in the parent.
+  qb::OnceCell<std::string, qb::AfterFork::Refill> refill;
+  EXPECT_EQ(ask_in_child_while_a_parent_thread_fills(refill), "exit 0");
+  EXPECT_EQ(*refill.get(), "parent");  // the parent's own filler is unaffected
+
+  // A set-up that must never run twice keeps its cell waiting.
+  qb::OnceCell<std::string> wait;
+  EXPECT_EQ(ask_in_child_while_a_parent_thread_fills(wait), "hung");
+  EXPECT_EQ(*wait.get(), "parent");
+}
+
+TEST(OnceCell, AChildForkedByTheInitialiserItselfIsStillRefusedReentry) {
+  // The fork came from inside the initialiser (code it ran): in the child
+  // that same thread is still inside it, and asking again is re-entry, not
+  // a parent's cell to fill anew.
+  qb::OnceCell<std::string, qb::AfterFork::Refill> cell;
+  std::string child_end;
+  auto outer = cell.get_or_try_init([&] {
+    child_end = in_child(
+        [&] {
+          GateState state;
+          auto inner = cell.get_or_try_init([] { return Result("inner"); }, ReportingGate{&state});
+          return !inner && inner.error() == ReportingGate::kRefused ? 0 : 1;
+        },
+        2s);
+    return Result("outer");
+  });
+  EXPECT_EQ(child_end, "exit 0");
+  ASSERT_TRUE(outer);
+  EXPECT_EQ(**outer, "outer");
+}
+
 }  // namespace
