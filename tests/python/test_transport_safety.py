@@ -128,18 +128,25 @@ def test_a_blocked_call_answers_sigint_and_the_process_goes_on(server):
 
 def test_a_signal_before_the_first_wait_of_a_process_is_not_lost(server):
     """The first call of a fresh process learns which thread runs signal
-    handlers; a SIGINT that comes while its arguments are still converted
-    (for about a second) must still end it, before anything is sent."""
+    handlers; a signal that comes while its arguments are still converted
+    (for a few tenths of a second, holding the interpreter) must still end
+    it, before anything is sent."""
     server.clear()
     server.set_default({"status": 200, "delay": 5, "headers": [["content-type", "application/json"]],
                         "body": json.dumps({"name": "x"})})
     code = textwrap.dedent(f"""
-        import json, os, signal, threading, time
+        import json, signal, time
         import quillbrook_sdk.quillbrook_client_py as umbrella
         client = umbrella.uc_client_py.UnityCatalogClient({server.url("/")!r})
         properties = {{str(i): "v" for i in range(2_000_000)}}  # converted for a while
-        threading.Timer(0.05, os.kill, (os.getpid(), signal.SIGINT)).start()
+        # Not from a thread of this process: it would wait for the interpreter
+        # until the call detaches, after the request has started. A kernel
+        # timer fires on time whatever the process runs; SIGALRM is answered
+        # as SIGINT is. Only loads run between arming it and the call (a
+        # handler run before it would raise outside the try).
+        signal.signal(signal.SIGALRM, signal.default_int_handler)
         start = time.monotonic()
+        signal.setitimer(signal.ITIMER_REAL, 0.05)
         try:
             client.create_catalog("x", properties=properties)
             out = "returned"
