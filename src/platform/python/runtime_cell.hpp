@@ -34,9 +34,9 @@ class SignalInterrupter final : public rt::Interrupter {
   SignalInterrupter& operator=(const SignalInterrupter&) = delete;
 
   bool poll() override;
-  // Keeps the RuntimeError of a once-cell asked for again by its filler:
-  // the call was made by a handler while this thread was setting up for an
-  // earlier one.
+  // Keeps the RuntimeError that a once-cell gives the thread filling it
+  // when it asks again: the call came from a handler that this thread ran
+  // while it was still setting up for an earlier call.
   bool refuse_reentry() override;
   // Called attached: sets the kept exception, if any; true when it did.
   bool restore() noexcept;
