@@ -11,11 +11,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "http/trust_store.hpp"
+#include "platform/runtime/fork.hpp"
 #include "platform/runtime/interrupt.hpp"
-#include "platform/runtime/reactor.hpp"
 #include "platform/text/duration.hpp"
 
 namespace qb::http {
@@ -38,8 +37,6 @@ struct Entry {
   std::atomic<int> state{kUnread};
   std::mutex mutex;
   std::condition_variable changed;
-  // The thread reading (state kReading), under `mutex`.
-  std::thread::id reader;
 
   // The reader's (state kReading): the open stream and what it gave so
   // far, both kept when an interrupted reader lets go.
@@ -112,18 +109,27 @@ std::optional<std::string> verdict(const std::string& bytes) {
   return std::nullopt;
 }
 
-// Reads the stream of `e` to its end, or until it goes wrong; false when
-// the interrupter raised first (the stream and its bytes stay for the next
-// reader). The stream is opened without waiting for a writer, and read
-// only once poll() finds something: a FIFO whose writer has not come yet
-// reads as ended.
-bool read_stream(Entry& e, std::chrono::milliseconds stall_limit) {
+// How a read of the stream ended.
+enum class Read {
+  kDone,         // to its end, or until it went wrong: `e` says which
+  kInterrupted,  // the interrupter raised: the stream and its bytes stay for the next reader
+  kForked,       // a handler the poll ran forked, and this is the child: `e` is the parent's
+};
+
+// Whether a handler that a poll ran forked: this process is a child, and
+// the entry (its stream, its lock) belongs to the parent.
+bool forked_since(const Entry& e) { return e.generation != rt::fork_generation(); }
+
+// Reads the stream of `e`. The stream is opened without waiting for a
+// writer, and read only once poll() finds something: a FIFO whose writer
+// has not come yet reads as ended.
+Read read_stream(Entry& e, std::chrono::milliseconds stall_limit) {
   auto finish = [&e](std::optional<std::string> problem) {
     if (e.fd >= 0) ::close(e.fd);
     e.fd = -1;
     if (problem) std::string().swap(e.bytes);
     e.problem = std::move(problem);
-    return true;
+    return Read::kDone;
   };
   if (e.fd < 0) {
     e.fd = ::open(e.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -134,7 +140,9 @@ bool read_stream(Entry& e, std::chrono::milliseconds stall_limit) {
   char buffer[16384];
   Clock::time_point stall_at = Clock::now() + stall_limit;
   for (;;) {
-    if (rt::poll_if_due()) return false;
+    const bool raised = rt::poll_if_due();
+    if (forked_since(e)) return Read::kForked;
+    if (raised) return Read::kInterrupted;
     const Clock::time_point now = Clock::now();
     if (now >= stall_at) {
       return finish("could not be read: nothing arrived for " + text::duration_text(stall_limit));
@@ -170,35 +178,52 @@ std::expected<const std::string*, UnreadRoots> read_streamed_roots(
       if (state == Entry::kRead) break;
       if (state == Entry::kUnread) {
         e.state.store(Entry::kReading, std::memory_order_relaxed);
-        e.reader = std::this_thread::get_id();
         lock.unlock();
+        const rt::FillingMark reading(&e);
         // Whatever ends the read (an interrupt, memory running out), the
-        // entry is handed on and the waiters wake.
+        // entry is handed on and the waiters wake; but a child that a
+        // handler forked leaves its parent's entry (and lock) alone.
         struct HandOn {
           Entry& e;
           int state = Entry::kUnread;
+          bool forked = false;
           ~HandOn() {
+            if (forked) return;
             {
               std::lock_guard guard(e.mutex);
-              e.reader = std::thread::id();
               e.state.store(state, std::memory_order_release);
             }
             e.changed.notify_all();
           }
         } hand_on{e};
-        if (!read_stream(e, stall_limit)) return std::unexpected(UnreadRoots{true, {}});
-        hand_on.state = Entry::kRead;
+        switch (read_stream(e, stall_limit)) {
+          case Read::kDone: hand_on.state = Entry::kRead; break;
+          case Read::kInterrupted: return std::unexpected(UnreadRoots{true, {}});
+          case Read::kForked:
+            hand_on.forked = true;
+            return std::unexpected(UnreadRoots{rt::interrupt_raised(), kReadByParent});
+        }
         break;
       }
       // This thread reads already, and ran code while it waited (a signal
       // handler) that asks again: waiting would wait for itself.
-      if (e.reader == std::this_thread::get_id()) {
+      if (rt::FillingMark::held(&e)) {
         lock.unlock();
         if (rt::refuse_reentry()) return std::unexpected(UnreadRoots{true, {}});
         return std::unexpected(UnreadRoots{false, kReadByThisThread});
       }
-      // Another thread reads: wait for it, answering this thread's interrupter.
-      if (rt::poll_if_due(lock)) return std::unexpected(UnreadRoots{true, {}});
+      // Another thread reads: wait for it, answering this thread's
+      // interrupter (without the lock: a poll may wait for the interpreter,
+      // and a handler it runs may fork, leaving this process a copy of the
+      // lock that a parent's thread held).
+      if (Clock::now() >= rt::poll_due()) {
+        lock.unlock();
+        const bool raised = rt::poll_if_due();
+        if (forked_since(e)) return std::unexpected(UnreadRoots{raised, kReadByParent});
+        if (raised) return std::unexpected(UnreadRoots{true, {}});
+        lock.lock();
+        continue;
+      }
       const Clock::time_point due = rt::poll_due();
       if (due == Clock::time_point::max()) {
         e.changed.wait(lock);

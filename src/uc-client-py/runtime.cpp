@@ -20,6 +20,8 @@ std::atomic<pid_t> owner_pid{0};
 // calls skip asking the kernel for the process id.
 std::atomic<unsigned> owner_generation{0};
 
+// A child never reaches it after its parent's first call: the owner's id,
+// recorded before the runtime is built, refuses the child first.
 py::PyOnceCell<std::shared_ptr<rt::ModuleRuntime>> runtime_cell;
 
 // The id the first call recorded (this process's, when it is the first).

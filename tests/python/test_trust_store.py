@@ -505,7 +505,7 @@ def test_a_handler_calling_while_its_own_thread_reads_the_stream_is_refused(pki,
     fifo = tmp_path / "roots"
     os.mkfifo(fifo)
     code = textwrap.dedent(f"""
-        import json, os, signal, threading, time
+        import json, os, signal, sys, threading, time
         import quillbrook_sdk.quillbrook_client_py as u
         watchdog = threading.Timer(20, os._exit, (3,))   # a call that hangs ends the run
         watchdog.daemon = True
@@ -521,13 +521,18 @@ def test_a_handler_calling_while_its_own_thread_reads_the_stream_is_refused(pki,
                 inner.append([str(e), time.monotonic() - start])
             print("handled", flush=True)
         signal.signal(signal.SIGALRM, handler)
-        signal.setitimer(signal.ITIMER_REAL, 0.3)
+        # Signalled once the outer call has the FIFO open: it is reading.
+        def signal_when_told():
+            sys.stdin.readline()
+            os.kill(os.getpid(), signal.SIGALRM)
+        threading.Thread(target=signal_when_told, daemon=True).start()
         client.delete_file("outer")
         print(json.dumps(inner))
     """)
     run = Scripted(code, fifo)
     requests = server.requests
-    with open(fifo, "wb") as roots:
+    with open(fifo, "wb") as roots:   # opened once the outer call reads
+        run.tell("signal")
         run.await_line("handled")
         roots.write(pki["ca"].read_bytes())
     out, err = run.finish()

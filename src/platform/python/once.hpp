@@ -43,7 +43,7 @@ class DetachGate {
     PyErr_SetString(PyExc_RuntimeError,
                     "deadlock detected: a call was made while the same thread was still "
                     "setting up the module for an earlier call (from code that the setup ran, "
-                    "such as an import hook)");
+                    "such as an import hook or a signal handler)");
   }
 
  private:
@@ -51,10 +51,11 @@ class DetachGate {
 };
 
 // A cell whose value is filled while attached. `init` returns PyResult<T>.
-// Its initialiser only builds Python objects, and may wait detached on the
-// interpreter on the way (interning a name), where a fork from another
-// thread can pass it: a child whose parent was filling the cell fills it
-// anew instead of waiting for a thread it does not have.
+// Its initialiser builds objects the child of a fork can build again (Python
+// objects, mostly), and may wait detached on the interpreter on the way
+// (interning a name), where a fork from another thread can pass it: a child
+// whose parent was filling the cell fills it anew instead of waiting for a
+// thread it does not have.
 template <class T>
 class PyOnceCell : public OnceCell<T, AfterFork::Refill> {
  public:

@@ -57,9 +57,9 @@ bool SignalInterrupter::poll() {
 }
 
 bool SignalInterrupter::refuse_reentry() {
+  if (raised_ != nullptr) return true;  // a handler's exception comes out first
   PyEval_RestoreThread(saved_);
   DetachGate::raise_reentered();
-  Py_XDECREF(raised_);
   raised_ = PyErr_GetRaisedException();
   saved_ = PyEval_SaveThread();
   return true;

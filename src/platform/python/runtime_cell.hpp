@@ -36,7 +36,8 @@ class SignalInterrupter final : public rt::Interrupter {
   bool poll() override;
   // Keeps the RuntimeError that a once-cell gives the thread filling it
   // when it asks again: the call came from a handler that this thread ran
-  // while it was still setting up for an earlier call.
+  // while it was still setting up for an earlier call (reading the trusted
+  // roots from a stream).
   bool refuse_reentry() override;
   // Called attached: sets the kept exception, if any; true when it did.
   bool restore() noexcept;

@@ -1,10 +1,11 @@
 #include "platform/python/type_cell.hpp"
 
-#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/python/errors.hpp"
 #include "platform/python/ref.hpp"
+#include "platform/runtime/fork.hpp"
 
 namespace qb::py {
 namespace {
@@ -45,22 +46,13 @@ PyResult<PyTypeObject*> TypeCell::get() {
 PyResult<PyTypeObject*> TypeCell::fill(PyObject* type) {
   if (PyTypeObject* t = ready()) return t;
   auto self_type = reinterpret_cast<PyTypeObject*>(type);
-  const auto me = std::this_thread::get_id();
-  {
-    std::lock_guard lock(mutex_);
-    if (std::ranges::find(filling_, me) != filling_.end()) return self_type;
-    filling_.push_back(me);
-  }
-  auto leave = [&] {
-    std::lock_guard lock(mutex_);
-    std::erase(filling_, me);
-  };
+  if (rt::FillingMark::held(this)) return self_type;
+  const rt::FillingMark filling(this);
   std::vector<Ref> values;
   values.reserve(recipe_.attributes.size());
   for (const ClassAttribute& attribute : recipe_.attributes) {
     values.push_back(Ref::steal(attribute.produce()));
     if (!values.back()) {
-      leave();
       chain_runtime_error("An error occurred while initializing `" +
                           std::string(recipe_.class_name) + "." + attribute.name + "`");
       return kPyErr;
@@ -68,13 +60,11 @@ PyResult<PyTypeObject*> TypeCell::fill(PyObject* type) {
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (PyObject_SetAttrString(type, recipe_.attributes[i].name, values[i].get()) < 0) {
-      leave();
       chain_runtime_error("An error occurred while initializing `" +
                           std::string(recipe_.class_name) + ".__dict__`");
       return kPyErr;
     }
   }
-  leave();
   PyObject* expected = nullptr;
   if (full_.compare_exchange_strong(expected, type, std::memory_order_acq_rel)) {
     Py_INCREF(type);  // the mark holds its own reference, kept for the process

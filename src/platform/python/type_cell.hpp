@@ -11,11 +11,8 @@
 #include <Python.h>
 
 #include <atomic>
-#include <mutex>
 #include <span>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 #include "platform/python/once.hpp"
 
@@ -57,8 +54,6 @@ class TypeCell {
   const TypeRecipe& recipe_;
   std::atomic<PyObject*> type_{nullptr};
   std::atomic<PyObject*> full_{nullptr};
-  std::mutex mutex_;
-  std::vector<std::thread::id> filling_;
 };
 
 }  // namespace qb::py

@@ -28,7 +28,10 @@
 // build objects, which the child can build again. A cell made with
 // AfterFork::Wait keeps waiting: an initialiser that a fork cut half-way
 // (a library's own set-up under its own lock) must not run twice, so such a
-// cell is filled where no fork can cut it.
+// cell is filled where no fork can cut it. When the initialiser itself
+// forked (code it ran called fork), the child's only thread is still inside
+// it: the cell's running state becomes the child's at the fork, and the
+// child waits for, or refuses, as the parent does.
 #pragma once
 
 #include <atomic>
@@ -37,11 +40,10 @@
 #include <cstdlib>
 #include <expected>
 #include <new>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
-#include "platform/runtime/fork_generation.hpp"
+#include "platform/runtime/fork.hpp"
 
 namespace qb {
 
@@ -120,11 +122,11 @@ class OnceCell {
       OnceCell& cell;
       unsigned state = kEmpty;
       ~Publish() {
-        cell.filler_.store(std::thread::id(), std::memory_order_relaxed);
         cell.state_.store(state, std::memory_order_release);
         cell.state_.notify_all();
       }
     } publish{*this};
+    const rt::FillingMark filling(this, &claim_for_child);
 
     auto result = init();
     if (!result) return std::unexpected(std::move(result).error());
@@ -154,21 +156,19 @@ class OnceCell {
   // Takes the cell, seen in `state`, for this thread's initialiser.
   bool claim(unsigned state) noexcept {
     const unsigned mine = running(rt::fork_generation());
-    if (!claimable(state, mine) ||
-        !state_.compare_exchange_strong(state, mine, std::memory_order_acquire,
-                                        std::memory_order_relaxed)) {
-      return false;
-    }
-    filler_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    return true;
+    return claimable(state, mine) &&
+           state_.compare_exchange_strong(state, mine, std::memory_order_acquire,
+                                          std::memory_order_relaxed);
   }
 
-  // Only the filling thread writes its identity, and it clears it before the
-  // cell leaves the running state, so a thread reads itself back (its own
-  // last write) only while it is the one filling.
-  bool filled_by_this_thread() const noexcept {
-    return filling() && filler_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  // The filling thread forked from inside the initialiser: in the child it
+  // still fills the cell, which is now the child's.
+  static void claim_for_child(const void* cell) noexcept {
+    auto* self = static_cast<OnceCell*>(const_cast<void*>(cell));
+    self->state_.store(running(rt::fork_generation()), std::memory_order_relaxed);
   }
+
+  bool filled_by_this_thread() const noexcept { return rt::FillingMark::held(this); }
 
   // Sleeps while another thread's initialiser runs; false once the cell is
   // full, true when this thread took it (it fell empty, or under Refill its
@@ -190,9 +190,6 @@ class OnceCell {
   T* value() noexcept { return std::launder(reinterpret_cast<T*>(storage_)); }
 
   std::atomic<unsigned> state_{kEmpty};
-  // The thread running the initialiser, while one runs.
-  std::atomic<std::thread::id> filler_{};
-  static_assert(std::atomic<std::thread::id>::is_always_lock_free);
   alignas(T) unsigned char storage_[sizeof(T)];
 };
 

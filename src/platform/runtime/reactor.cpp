@@ -25,21 +25,6 @@ constexpr std::uint64_t kWakeCookie = ~std::uint64_t{0};
 
 }  // namespace
 
-namespace {
-
-// Process-wide by nature, written only by the fork handler.
-std::atomic<unsigned> g_fork_generation{0};
-
-void count_fork() noexcept { g_fork_generation.fetch_add(1, std::memory_order_relaxed); }
-
-}  // namespace
-
-unsigned fork_generation() noexcept {
-  static const int registered = ::pthread_atfork(nullptr, nullptr, &count_fork);
-  (void)registered;
-  return g_fork_generation.load(std::memory_order_relaxed);
-}
-
 Reactor::Reactor(int epoll_fd, int wake_fd) noexcept
     : epoll_fd_(epoll_fd), wake_fd_(wake_fd), fork_generation_(fork_generation()) {}
 

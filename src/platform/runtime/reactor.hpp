@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/runtime/fork_generation.hpp"
+#include "platform/runtime/fork.hpp"
 
 namespace qb::rt {
 

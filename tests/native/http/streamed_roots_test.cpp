@@ -1,18 +1,22 @@
 // Roots read from a FIFO: once per process, shared by concurrent callers,
 // bounded by the stall limit and the size limit, resumed, not lost, after
-// the reader's interrupter raised, never split with a forked child, and
-// never awaited by the thread that reads it.
+// the reader's interrupter raised, never split with a forked child (nor
+// with one that a handler run during the read forked), and never awaited
+// by the thread that reads it.
 #include "http/streamed_roots.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <optional>
 #include <string>
 #include <thread>
@@ -248,6 +252,7 @@ class AsksAgainWhenPolled final : public rt::Interrupter {
   bool poll() override {
     if (!asked_) {
       asked_ = true;
+      polled.store(true);
       rt::InterruptScope scope(nested_);
       const auto start = std::chrono::steady_clock::now();
       auto roots = http::read_streamed_roots(path_, 10s);
@@ -258,6 +263,7 @@ class AsksAgainWhenPolled final : public rt::Interrupter {
   }
   std::optional<http::UnreadRoots> nested_result_;
   std::chrono::steady_clock::duration took_{};
+  std::atomic<bool> polled{false};
 
  private:
   std::string path_;
@@ -298,7 +304,7 @@ TEST(StreamedRoots, TheReadingThreadAskingAgainIsRefusedAtOnceAndItsReadGoesOn) 
     Fifo fifo;
     AsksAgainWhenPolled outer(fifo.path(), c.nested);
     std::jthread writer([&] {
-      std::this_thread::sleep_for(300ms);  // after the outer read's first poll
+      while (!outer.polled.load()) std::this_thread::sleep_for(1ms);
       fifo.write(pem);
     });
     rt::InterruptScope scope(&outer);
@@ -311,6 +317,55 @@ TEST(StreamedRoots, TheReadingThreadAskingAgainIsRefusedAtOnceAndItsReadGoesOn) 
     EXPECT_LT(outer.took_, 1s);
   }
   EXPECT_TRUE(refuses.refused);
+}
+
+// Forks from its first poll, as a signal handler calling os.fork() does,
+// and leaves the child to go on with the read.
+class ForksWhenPolled final : public rt::Interrupter {
+ public:
+  bool poll() override {
+    if (!forked.load()) {
+      std::fflush(nullptr);
+      child = ::fork();
+      forked.store(true);
+    }
+    return false;
+  }
+  std::atomic<bool> forked{false};
+  pid_t child = -1;
+};
+
+TEST(StreamedRoots, AChildForkedByAHandlerDuringTheReadStopsReadingIt) {
+  const std::string pem = kPem;
+  const std::size_t half = pem.size() / 2;
+  Fifo fifo;
+  ForksWhenPolled forker;
+  std::jthread writer([&] {
+    const int fd = fifo.write(pem.substr(0, half), false);
+    while (!forker.forked.load()) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(::write(fd, pem.data() + half, pem.size() - half),
+              static_cast<ssize_t>(pem.size() - half));
+    ::close(fd);
+  });
+  std::expected<const std::string*, http::UnreadRoots> roots;
+  {
+    rt::InterruptScope scope(&forker);
+    roots = http::read_streamed_roots(fifo.path(), 10s);
+  }
+  if (forker.child == 0) {
+    // The refusal, and later calls get the same at once, untouched by the
+    // parent's entry or its lock.
+    auto again = http::read_streamed_roots(fifo.path(), 10s);
+    const bool refused = !roots && !again && again.error().problem == roots.error().problem &&
+                         roots.error().problem.starts_with("was being read by the parent process");
+    ::_exit(refused ? 0 : 1);
+  }
+  ASSERT_GT(forker.child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(forker.child, &status, 0), forker.child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(roots);
+  EXPECT_EQ(**roots, pem);
 }
 
 }  // namespace

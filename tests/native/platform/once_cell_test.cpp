@@ -217,10 +217,12 @@ TEST(OnceCell, DestroyingACellNeverWaitsForTheThreadsInIt) {
 
 
 // Forks while another thread holds `cell`'s initialiser open, and asks for
-// the cell in the child: how the child ended and, on "exit 0", that it
-// filled the cell with its own value.
+// the cell in the child (from the thread that forked, or from a thread the
+// child starts, which may get the id of the parent's filling thread): how
+// the child ended and, on "exit 0", that it filled the cell with its own
+// value.
 template <class Cell>
-std::string ask_in_child_while_a_parent_thread_fills(Cell& cell) {
+std::string ask_in_child_while_a_parent_thread_fills(Cell& cell, bool from_a_new_thread = false) {
   std::atomic<bool> release{false};
   std::latch filling(1);
   std::jthread filler([&] {
@@ -233,8 +235,18 @@ std::string ask_in_child_while_a_parent_thread_fills(Cell& cell) {
   filling.wait();
   const std::string end = in_child(
       [&] {
-        auto got = cell.get_or_try_init([] { return Result("child"); });
-        return got && **got == "child" && cell.get() == *got ? 0 : 1;
+        int code = 1;
+        auto ask = [&] {
+          GateState state;
+          auto got = cell.get_or_try_init([] { return Result("child"); }, ReportingGate{&state});
+          code = got && **got == "child" && cell.get() == *got ? 0 : 1;
+        };
+        if (from_a_new_thread) {
+          std::thread(ask).join();
+        } else {
+          ask();
+        }
+        return code;
       },
       2s);
   release.store(true);
@@ -244,9 +256,12 @@ std::string ask_in_child_while_a_parent_thread_fills(Cell& cell) {
 TEST(OnceCell, AChildFillsACellItsParentWasFillingOnlyWhenTheCellSaysSo) {
   // Objects the child can build again: it does, rather than wait for a
   // thread that stayed in the parent.
-  qb::OnceCell<std::string, qb::AfterFork::Refill> refill;
-  EXPECT_EQ(ask_in_child_while_a_parent_thread_fills(refill), "exit 0");
-  EXPECT_EQ(*refill.get(), "parent");  // the parent's own filler is unaffected
+  for (const bool from_a_new_thread : {false, true}) {
+    qb::OnceCell<std::string, qb::AfterFork::Refill> refill;
+    EXPECT_EQ(ask_in_child_while_a_parent_thread_fills(refill, from_a_new_thread), "exit 0")
+        << (from_a_new_thread ? "from a thread started in the child" : "from the forking thread");
+    EXPECT_EQ(*refill.get(), "parent");  // the parent's own filler is unaffected
+  }
 
   // A set-up that must never run twice keeps its cell waiting.
   qb::OnceCell<std::string> wait;
@@ -257,7 +272,8 @@ TEST(OnceCell, AChildFillsACellItsParentWasFillingOnlyWhenTheCellSaysSo) {
 TEST(OnceCell, AChildForkedByTheInitialiserItselfIsStillRefusedReentry) {
   // The fork came from inside the initialiser (code it ran): in the child
   // that same thread is still inside it, and asking again is re-entry, not
-  // a parent's cell to fill anew.
+  // a parent's cell to fill anew. Another thread of the child waits for it,
+  // without running an initialiser of its own beside it.
   qb::OnceCell<std::string, qb::AfterFork::Refill> cell;
   std::string child_end;
   auto outer = cell.get_or_try_init([&] {
@@ -265,7 +281,16 @@ TEST(OnceCell, AChildForkedByTheInitialiserItselfIsStillRefusedReentry) {
         [&] {
           GateState state;
           auto inner = cell.get_or_try_init([] { return Result("inner"); }, ReportingGate{&state});
-          return !inner && inner.error() == ReportingGate::kRefused ? 0 : 1;
+          if (inner || inner.error() != ReportingGate::kRefused) return 1;
+          std::atomic<bool> ran{false};
+          std::thread([&] {
+            (void)cell.get_or_try_init([&] {
+              ran.store(true);
+              return Result("other");
+            });
+          }).detach();  // it waits until the child's _exit
+          std::this_thread::sleep_for(100ms);
+          return ran.load() ? 2 : 0;
         },
         2s);
     return Result("outer");
