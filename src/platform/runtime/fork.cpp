@@ -30,6 +30,17 @@ namespace {
 // during an import), so no fork can come while it is being registered.
 [[maybe_unused]] const int g_registered = ::pthread_atfork(nullptr, nullptr, &run_forked_hooks);
 
+// The standard library sets up the table behind atomic waits (once-cells
+// sleep on their state word) at its first use, under a guard of its own: a
+// fork while another thread held it would leave every wait or wake of the
+// child blocked on it. It is set up here, at load, before any thread of
+// ours exists.
+[[maybe_unused]] const bool g_waits_ready = [] {
+  std::atomic<unsigned> word{0};
+  word.notify_all();
+  return true;
+}();
+
 }  // namespace
 
 unsigned fork_generation() noexcept {
