@@ -286,14 +286,12 @@ char* Reader::grow_unescaped(std::size_t used) {
 // The string that began at `start`, from its first backslash (at p_), built
 // into unescaped_. Plain text is copied a block at a time: each block is
 // stored whole and the write point moves by its plain part, so that what
-// follows overwrites the rest. Each round of the loop writes at most a block
-// and one escape's character (four bytes), which the room left before the
-// round's check holds.
+// follows overwrites the rest. Past `limit` there is room for a block and a
+// few bytes more: each round checks it before it writes.
 bool Reader::unescape(const char* start, std::string_view& out) {
   // Locals, not members: the stores through `w` may alias anything, so the
   // compiler would load members again after each of them.
   const char* const end = end_;
-  const detail::Specials<true> specials;
   const auto head = static_cast<std::size_t>(p_ - start);
   char* base = unescaped_.size() >= head + kUnescapedRoom ? unescaped_.data()
                                                            : grow_unescaped(head);
@@ -302,18 +300,30 @@ bool Reader::unescape(const char* start, std::string_view& out) {
   char* w = base + head;
   const char* p = p_;
   for (;;) {
+    {
+      // Blocks and one-byte escapes, the bulk of any text, without a call:
+      // the block scan's constants stay in registers.
+      const detail::Specials<true> specials;
+      while (w <= limit && end - p >= detail::kBlock) {
+        const int k = specials.copy(p, w);
+        p += k;
+        w += k;
+        if (k == detail::kBlock) continue;
+        if (*p != '\\' || end - p < 2) break;
+        const char plain = kSimpleEscape[static_cast<unsigned char>(p[1])];
+        if (plain == 0) break;
+        *w++ = plain;
+        p += 2;
+      }
+    }
     if (w > limit) {
       const auto used = static_cast<std::size_t>(w - base);
       base = grow_unescaped(used);
       limit = base + unescaped_.size() - kUnescapedRoom;
       w = base + used;
+      continue;
     }
-    if (end - p >= detail::kBlock) {
-      const int k = specials.copy(p, w);
-      p += k;
-      w += k;
-      if (k == detail::kBlock) continue;
-    } else {
+    if (end - p < detail::kBlock) {
       const char* run_end = detail::text_run(p, end);
       std::memcpy(w, p, static_cast<std::size_t>(run_end - p));
       w += run_end - p;
@@ -323,22 +333,15 @@ bool Reader::unescape(const char* start, std::string_view& out) {
         return fail_at(end, "EOF while parsing a string");
       }
     }
+    p_ = p;
     if (*p == '\\') {
-      if (end - p >= 2) {
-        if (const char plain = kSimpleEscape[static_cast<unsigned char>(p[1])]; plain != 0) {
-          *w++ = plain;
-          p += 2;
-          continue;
-        }
-      }
-      p_ = p;
       std::uint32_t code_point = 0;
       if (!escape<true>(code_point)) return false;
       p = p_;
       w += text::encode_utf8(code_point, w);
       continue;
     }
-    p_ = p + 1;
+    ++p_;
     if (*p != '"') return fail_at(p_, kControlCharacter);
     if (!text::is_utf8(std::string_view(start, p))) return fail_at(p_, kInvalidCodePoint);
     out = std::string_view(base, w);

@@ -335,7 +335,11 @@ inline bool Reader::string(std::string& out) {
     if (!charge(mem::text_block(view.size()))) return false;
     std::string(view).swap(out);
   } else {
-    out.assign(view);
+    // Within the capacity: a copy, where assign takes the general way.
+    out.resize_and_overwrite(view.size(), [&](char* p, std::size_t n) {
+      std::memcpy(p, view.data(), n);
+      return n;
+    });
   }
   return true;
 }

@@ -65,11 +65,13 @@ std::optional<std::int64_t> epoch_seconds(unsigned year, unsigned month, unsigne
   return seconds;
 }
 
-// The value of `count` digits at `p`, or above 10^count when one is not a digit.
-inline unsigned fixed_digits(const unsigned char* p, std::size_t count) {
+// The value of the `Count` digits at `p`, or above 10^Count when one is not
+// a digit.
+template <std::size_t Count>
+unsigned fixed_digits(const unsigned char* p) {
   unsigned value = 0;
   bool digits = true;
-  for (std::size_t k = 0; k < count; ++k) {
+  for (std::size_t k = 0; k < Count; ++k) {
     const unsigned d = p[k] - unsigned{'0'};
     digits &= d <= 9;
     value = value * 10 + d;
@@ -88,9 +90,9 @@ std::optional<rec::Timestamp> parse_common(std::string_view text) {
   if (b[4] != '-' || b[7] != '-' || b[10] != 'T' || b[13] != ':' || b[16] != ':') {
     return std::nullopt;
   }
-  const unsigned year = fixed_digits(b, 4), month = fixed_digits(b + 5, 2);
-  const unsigned day = fixed_digits(b + 8, 2), hour = fixed_digits(b + 11, 2);
-  const unsigned minute = fixed_digits(b + 14, 2), second = fixed_digits(b + 17, 2);
+  const unsigned year = fixed_digits<4>(b), month = fixed_digits<2>(b + 5);
+  const unsigned day = fixed_digits<2>(b + 8), hour = fixed_digits<2>(b + 11);
+  const unsigned minute = fixed_digits<2>(b + 14), second = fixed_digits<2>(b + 17);
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
       day > days_in_month(year, month) || hour > 23 || minute > 59 || second > 59) {
     return std::nullopt;
@@ -101,16 +103,18 @@ std::optional<rec::Timestamp> parse_common(std::string_view text) {
   if (b[n - 1] != 'Z') {
     body = n - 6;
     if ((b[body] != '+' && b[body] != '-') || b[n - 3] != ':') return std::nullopt;
-    const unsigned hours = fixed_digits(b + n - 5, 2), minutes = fixed_digits(b + n - 2, 2);
+    const unsigned hours = fixed_digits<2>(b + n - 5), minutes = fixed_digits<2>(b + n - 2);
     if (hours > 23 || minutes > 59) return std::nullopt;
     offset = (b[body] == '+' ? 1 : -1) * static_cast<std::int64_t>(hours * 3600 + minutes * 60);
   }
   unsigned nanos = 0;
   if (body != 19) {
     if (body < 21 || body > 29 || b[19] != '.') return std::nullopt;
-    nanos = fixed_digits(b + 20, body - 20);
-    if (nanos == ~0u) return std::nullopt;
-    for (std::size_t k = body - 20; k < 9; ++k) nanos *= 10;
+    for (std::size_t k = 20; k < 29; ++k) {
+      const unsigned d = k < body ? b[k] - unsigned{'0'} : 0;
+      if (d > 9) return std::nullopt;
+      nanos = nanos * 10 + d;
+    }
   }
   const auto seconds = epoch_seconds(year, month, day, hour, minute, second, offset);
   if (!seconds) return std::nullopt;
