@@ -68,7 +68,7 @@ std::optional<std::int64_t> epoch_seconds(unsigned year, unsigned month, unsigne
 // The value of the `Count` digits at `p`, or above 10^Count when one is not
 // a digit.
 template <std::size_t Count>
-unsigned fixed_digits(const unsigned char* p) {
+[[gnu::always_inline]] inline unsigned fixed_digits(const unsigned char* p) {
   unsigned value = 0;
   bool digits = true;
   for (std::size_t k = 0; k < Count; ++k) {
@@ -125,6 +125,11 @@ std::optional<rec::Timestamp> parse_common(std::string_view text) {
 
 std::expected<rec::Timestamp, std::string_view> parse_rfc3339(std::string_view text) {
   if (auto common = parse_common(text)) return std::move(*common);
+  return detail::parse_rfc3339_reference(text);
+}
+
+std::expected<rec::Timestamp, std::string_view> detail::parse_rfc3339_reference(
+    std::string_view text) {
   using Fail = std::unexpected<std::string_view>;
   for (char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return Fail("non-ASCII in timestamp");
