@@ -256,25 +256,34 @@ bool Reader::scan_string(std::string_view* out) {
 // are UTF-8 exactly when the text between them is.
 template <bool Build>
 bool Reader::scan_string_rest(const char* start, std::string_view* out) {
+  bool high = false;  // non-ASCII text seen
   for (;;) {
-    p_ = detail::text_run(p_, end_);
     if (p_ == end_) return fail_at(end_, "EOF while parsing a string");
-    if (*p_ == '"') {
+    const auto c = static_cast<unsigned char>(*p_);
+    if (c == '"') {
       const char* close = p_++;
-      if (!text::is_utf8(std::string_view(start, close))) return fail_at(p_, kInvalidCodePoint);
+      if (high && !text::is_utf8(std::string_view(start, close))) {
+        return fail_at(p_, kInvalidCodePoint);
+      }
       if constexpr (Build) *out = std::string_view(start, close);
       return true;
     }
-    if (*p_ != '\\') {
+    if (c >= 0x80) {
+      high = true;
+      p_ = detail::text_run(p_, end_);
+      continue;
+    }
+    if (c != '\\') {
       ++p_;
       return fail_at(p_, kControlCharacter);
     }
     if constexpr (Build) {
-      return unescape(start, *out);
+      return unescape(start, *out, high);
     } else {
       std::uint32_t unused = 0;
       if (!escape<false>(unused)) return false;
     }
+    p_ = detail::plain_run(p_, end_);
   }
 }
 
@@ -287,8 +296,10 @@ char* Reader::grow_unescaped(std::size_t used) {
 // into unescaped_. Plain text is copied a block at a time: each block is
 // stored whole and the write point moves by its plain part, so that what
 // follows overwrites the rest. Past `limit` there is room for a block and a
-// few bytes more: each round checks it before it writes.
-bool Reader::unescape(const char* start, std::string_view& out) {
+// few bytes more: each round checks it before it writes. `high` says that
+// non-ASCII text came before p_; it is set again by any block that holds some
+// (even past the string's end, which only costs a needless check).
+bool Reader::unescape(const char* start, std::string_view& out, bool high) {
   // Locals, not members: the stores through `w` may alias anything, so the
   // compiler would load members again after each of them.
   const char* const end = end_;
@@ -305,7 +316,7 @@ bool Reader::unescape(const char* start, std::string_view& out) {
       // the block scan's constants stay in registers.
       const detail::Specials<true> specials;
       while (w <= limit && end - p >= detail::kBlock) {
-        const int k = specials.copy(p, w);
+        const int k = specials.copy(p, w, high);
         p += k;
         w += k;
         if (k == detail::kBlock) continue;
@@ -325,9 +336,10 @@ bool Reader::unescape(const char* start, std::string_view& out) {
     }
     if (end - p < detail::kBlock) {
       const char* run_end = detail::text_run(p, end);
-      std::memcpy(w, p, static_cast<std::size_t>(run_end - p));
-      w += run_end - p;
-      p = run_end;
+      for (; p < run_end; ++p, ++w) {
+        *w = *p;
+        high |= static_cast<unsigned char>(*p) >= 0x80;
+      }
       if (p == end) {
         p_ = p;
         return fail_at(end, "EOF while parsing a string");
@@ -343,7 +355,7 @@ bool Reader::unescape(const char* start, std::string_view& out) {
     }
     ++p_;
     if (*p != '"') return fail_at(p_, kControlCharacter);
-    if (!text::is_utf8(std::string_view(start, p))) return fail_at(p_, kInvalidCodePoint);
+    if (high && !text::is_utf8(std::string_view(start, p))) return fail_at(p_, kInvalidCodePoint);
     out = std::string_view(base, w);
     return true;
   }

@@ -127,7 +127,7 @@ class Reader {
   template <bool Build>
   bool scan_string_rest(const char* start, std::string_view* out);
   const char* after_whitespace(const char* q) const noexcept;
-  bool unescape(const char* start, std::string_view& out);
+  bool unescape(const char* start, std::string_view& out, bool high);
   char* grow_unescaped(std::size_t used);
   template <bool Build>
   bool escape(std::uint32_t& code_point);
@@ -179,9 +179,9 @@ inline constexpr int kBlock = 16;
 
 // Finds, among the sixteen bytes at `p`, the first that a string cannot hold
 // as it is: a quote, a backslash, a control byte, and unless `AllowHigh`, a
-// non-ASCII byte. find and copy (which also stores the sixteen bytes at `w`)
-// return its place, or kBlock when there is none. With any compiler's
-// vectors here; with SSE2 below.
+// non-ASCII byte. find and copy return its place, or kBlock when there is
+// none; copy also stores the sixteen bytes at `w` and sets `high` when one of
+// them is not ASCII. With any compiler's vectors here; with SSE2 below.
 template <bool AllowHigh>
 struct GenericSpecials {
   int find(const char* p) const noexcept {
@@ -200,8 +200,9 @@ struct GenericSpecials {
     }
     return kBlock;
   }
-  int copy(const char* p, char* w) const noexcept {
+  int copy(const char* p, char* w, bool& high) const noexcept {
     std::memcpy(w, p, kBlock);
+    for (int k = 0; k < kBlock; ++k) high |= static_cast<unsigned char>(p[k]) >= 0x80;
     return find(p);
   }
 };
@@ -230,9 +231,10 @@ struct Sse2Specials {
   int find(const char* p) const noexcept {
     return place(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   }
-  int copy(const char* p, char* w) const noexcept {
+  int copy(const char* p, char* w, bool& high) const noexcept {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    high |= _mm_movemask_epi8(v) != 0;
     return place(v);
   }
 };

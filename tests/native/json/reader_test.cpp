@@ -201,11 +201,16 @@ void expect_scans_agree() {
         if (at + 1 < d::kBlock) block[static_cast<std::size_t>(at) + 1] = after;
         auto special = [&](char c) { return !plain[static_cast<unsigned char>(c)]; };
         const auto want = static_cast<int>(std::ranges::find_if(block, special) - block.begin());
-        char copied[d::kBlock];
         EXPECT_EQ(used.find(block.data()), want) << byte << " at " << at;
         EXPECT_EQ(generic.find(block.data()), want) << byte << " at " << at;
-        EXPECT_EQ(used.copy(block.data(), copied), want) << byte << " at " << at;
+        char copied[d::kBlock];
+        bool high = false;
+        EXPECT_EQ(used.copy(block.data(), copied, high), want) << byte << " at " << at;
         EXPECT_EQ(std::string_view(copied, d::kBlock), block);
+        EXPECT_EQ(high, byte >= 0x80) << byte;
+        bool generic_high = false;
+        EXPECT_EQ(generic.copy(block.data(), copied, generic_high), want) << byte << " at " << at;
+        EXPECT_EQ(generic_high, byte >= 0x80) << byte;
       }
     }
   }
@@ -270,6 +275,7 @@ TEST(Reader, StringFaultsAreFoundAtEveryOffset) {
       {"\xff", "invalid unicode code point", 0},
       {"\xe2\x82", "invalid unicode code point", 0},
       {"\xed\xa0\x80", "invalid unicode code point", 0},
+      {"\xff\\n", "invalid unicode code point", 0},  // before the first escape
       {"\xe9\\q", "invalid escape", 3},
       {"\xe9\x01", "control character (\\u0000-\\u001F) found while parsing a string", 2},
   };
