@@ -280,7 +280,7 @@ bool read_timestamp(S& s, rec::Timestamp& out) {
       if (!s.string(text)) return false;
       auto parsed = parse_rfc3339(text);
       if (!parsed) return s.fail(std::format("invalid RFC 3339 timestamp: {}", parsed.error()));
-      out = *parsed;
+      out = std::move(*parsed);
       return true;
     }
     case Token::Error: return false;

@@ -16,32 +16,24 @@ namespace {
 
 constexpr const char* kControlCharacter =
     "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr const char* kInvalidCodePoint = "invalid unicode code point";
+
+// The escapes that stand for one ASCII byte, by the byte after the backslash
+// (0 for the others: \u and the invalid ones).
+constexpr auto kSimpleEscape = [] {
+  std::array<char, 256> t{};
+  t['"'] = '"';
+  t['\\'] = '\\';
+  t['/'] = '/';
+  t['b'] = '\b';
+  t['f'] = '\f';
+  t['n'] = '\n';
+  t['r'] = '\r';
+  t['t'] = '\t';
+  return t;
+}();
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The length of the well-formed UTF-8 sequence at `p` (lead byte >= 0x80),
-// or 0 when it is not one (overlong forms, surrogates and values above
-// U+10FFFF included). A length-only twin of text::decode_utf8_step that the
-// string loop inlines: through the shared decoder, non-ASCII text reads a
-// quarter slower.
-std::size_t utf8_sequence(const char* p, const char* end) {
-  auto at = [&](std::size_t k) -> unsigned {
-    return p + k < end ? static_cast<unsigned char>(p[k]) : 0u;
-  };
-  auto cont = [&](std::size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
-    unsigned c = at(k);
-    return c >= lo && c <= hi;
-  };
-  unsigned c = at(0);
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
-  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-  if (c >= 0xE1 && c <= 0xEF) return cont(1) && cont(2) ? 3 : 0;
-  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
-  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-  return 0;
-}
 
 // Adds the digits in [p, limit) to `value`, up to the first other byte, and
 // returns where they stop; `value` must stay below 10^19.
@@ -259,44 +251,113 @@ bool Reader::scan_string(std::string_view* out) {
 }
 
 // The string that began at `start`, from the first byte at p_ that is not
-// plain text.
+// plain ASCII text. Non-ASCII text is judged as UTF-8 once the string is
+// read, like the other string faults: the escapes are ASCII, so the raw bytes
+// are UTF-8 exactly when the text between them is.
 template <bool Build>
 bool Reader::scan_string_rest(const char* start, std::string_view* out) {
-  bool escaped = false;
-  bool bad_utf8 = false;
+  bool high = false;  // non-ASCII text seen
   for (;;) {
     if (p_ == end_) return fail_at(end_, "EOF while parsing a string");
-    auto c = static_cast<unsigned char>(*p_);
+    const auto c = static_cast<unsigned char>(*p_);
     if (c == '"') {
       const char* close = p_++;
-      // Like the other string faults, bad UTF-8 is judged once the string is read.
-      if (bad_utf8) return fail_at(p_, "invalid unicode code point");
-      if constexpr (Build) {
-        *out = escaped ? std::string_view(scratch_) : std::string_view(start, close);
+      if (high && !text::is_utf8(std::string_view(start, close))) {
+        return fail_at(p_, kInvalidCodePoint);
       }
+      if constexpr (Build) *out = std::string_view(start, close);
       return true;
     }
-    if (c == '\\') {
-      if (Build && !escaped) {
-        scratch_.assign(start, p_);
-        escaped = true;
-      }
-      if (!escape<Build>()) return false;
-    } else if (c < 0x20) {
+    if (c >= 0x80) {
+      high = true;
+      p_ = detail::text_run(p_, end_);
+      continue;
+    }
+    if (c != '\\') {
       ++p_;
       return fail_at(p_, kControlCharacter);
-    } else {
-      std::size_t n = utf8_sequence(p_, end_);
-      if (n == 0) {
-        bad_utf8 = true;
-        n = 1;
-      }
-      if (Build && escaped) scratch_.append(p_, n);
-      p_ += n;
     }
-    const char* run = p_;
+    if constexpr (Build) {
+      return unescape(start, *out, high);
+    } else {
+      std::uint32_t unused = 0;
+      if (!escape<false>(unused)) return false;
+    }
     p_ = detail::plain_run(p_, end_);
-    if (Build && escaped) scratch_.append(run, p_);
+  }
+}
+
+char* Reader::grow_unescaped(std::size_t used) {
+  unescaped_.resize(std::max({used + kUnescapedRoom, 2 * unescaped_.size(), std::size_t{256}}));
+  return unescaped_.data();
+}
+
+// The string that began at `start`, from its first backslash (at p_), built
+// into unescaped_. Plain text is copied a block at a time: each block is
+// stored whole and the write point moves by its plain part, so that what
+// follows overwrites the rest. Past `limit` there is room for a block and a
+// few bytes more: each round checks it before it writes. `high` says that
+// non-ASCII text came before p_; it is set again by any block that holds some
+// (even past the string's end, which only costs a needless check).
+bool Reader::unescape(const char* start, std::string_view& out, bool high) {
+  // Locals, not members: the stores through `w` may alias anything, so the
+  // compiler would load members again after each of them.
+  const char* const end = end_;
+  const auto head = static_cast<std::size_t>(p_ - start);
+  char* base = unescaped_.size() >= head + kUnescapedRoom ? unescaped_.data()
+                                                           : grow_unescaped(head);
+  char* limit = base + unescaped_.size() - kUnescapedRoom;
+  std::memcpy(base, start, head);
+  char* w = base + head;
+  const char* p = p_;
+  for (;;) {
+    {
+      // Blocks and one-byte escapes, the bulk of any text, without a call:
+      // the block scan's constants stay in registers.
+      const detail::Specials<true> specials;
+      while (w <= limit && end - p >= detail::kBlock) {
+        const int k = specials.copy(p, w, high);
+        p += k;
+        w += k;
+        if (k == detail::kBlock) continue;
+        if (*p != '\\' || end - p < 2) break;
+        const char plain = kSimpleEscape[static_cast<unsigned char>(p[1])];
+        if (plain == 0) break;
+        *w++ = plain;
+        p += 2;
+      }
+    }
+    if (w > limit) {
+      const auto used = static_cast<std::size_t>(w - base);
+      base = grow_unescaped(used);
+      limit = base + unescaped_.size() - kUnescapedRoom;
+      w = base + used;
+      continue;
+    }
+    if (end - p < detail::kBlock) {
+      const char* run_end = detail::text_run(p, end);
+      for (; p < run_end; ++p, ++w) {
+        *w = *p;
+        high |= static_cast<unsigned char>(*p) >= 0x80;
+      }
+      if (p == end) {
+        p_ = p;
+        return fail_at(end, "EOF while parsing a string");
+      }
+    }
+    p_ = p;
+    if (*p == '\\') {
+      std::uint32_t code_point = 0;
+      if (!escape<true>(code_point)) return false;
+      p = p_;
+      w += text::encode_utf8(code_point, w);
+      continue;
+    }
+    ++p_;
+    if (*p != '"') return fail_at(p_, kControlCharacter);
+    if (high && !text::is_utf8(std::string_view(start, p))) return fail_at(p_, kInvalidCodePoint);
+    out = std::string_view(base, w);
+    return true;
   }
 }
 
@@ -338,37 +399,28 @@ bool Reader::low_surrogate(std::uint32_t high, std::uint32_t& code_point) {
   return true;
 }
 
-// At a backslash inside a string. When skipping, a \u escape only needs its
-// four hex digits: a lone surrogate is well-formed JSON, it just cannot
-// become UTF-8 text, which only a string that is read must be.
+// At a backslash inside a string: the character it stands for. When
+// skipping, a \u escape only needs its four hex digits: a lone surrogate is
+// well-formed JSON, it just cannot become UTF-8 text, which only a string
+// that is read must be.
 template <bool Build>
-bool Reader::escape() {
+bool Reader::escape(std::uint32_t& code_point) {
   ++p_;
   if (p_ == end_) return fail_at(end_, "EOF while parsing a string");
-  char plain = 0;
-  switch (*p_++) {
-    case '"': plain = '"'; break;
-    case '\\': plain = '\\'; break;
-    case '/': plain = '/'; break;
-    case 'b': plain = '\b'; break;
-    case 'f': plain = '\f'; break;
-    case 'n': plain = '\n'; break;
-    case 'r': plain = '\r'; break;
-    case 't': plain = '\t'; break;
-    case 'u': {
-      std::uint32_t unit = 0;
-      if (!hex4(unit)) return false;
-      if constexpr (Build) {
-        // A low half with no high half before it names no character.
-        if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("invalid unicode code point");
-        if (unit >= 0xD800 && unit <= 0xDBFF && !low_surrogate(unit, unit)) return false;
-        text::append_utf8(scratch_, unit);
-      }
-      return true;
-    }
-    default: return fail("invalid escape");
+  if (const char plain = kSimpleEscape[static_cast<unsigned char>(*p_)]; plain != 0) {
+    ++p_;
+    code_point = static_cast<unsigned char>(plain);
+    return true;
   }
-  if constexpr (Build) scratch_ += plain;
+  if (*p_++ != 'u') return fail("invalid escape");
+  if (!hex4(code_point)) return false;
+  if constexpr (Build) {
+    // A low half with no high half before it names no character.
+    if (code_point >= 0xDC00 && code_point <= 0xDFFF) return fail(kInvalidCodePoint);
+    if (code_point >= 0xD800 && code_point <= 0xDBFF && !low_surrogate(code_point, code_point)) {
+      return false;
+    }
+  }
   return true;
 }
 

@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/json/error.hpp"
 #include "platform/memory/budget.hpp"
 
@@ -123,8 +127,10 @@ class Reader {
   template <bool Build>
   bool scan_string_rest(const char* start, std::string_view* out);
   const char* after_whitespace(const char* q) const noexcept;
+  bool unescape(const char* start, std::string_view& out, bool high);
+  char* grow_unescaped(std::size_t used);
   template <bool Build>
-  bool escape();
+  bool escape(std::uint32_t& code_point);
   bool hex4(std::uint32_t& out);
   bool low_surrogate(std::uint32_t high, std::uint32_t& code_point);
   bool skip_scalar();
@@ -140,7 +146,11 @@ class Reader {
   const char* p_;
   const char* end_;
   int budget_ = kNestingBudget;
-  std::string scratch_;  // strings with escapes
+  // The text of a string with escapes, built in place: its size is the room
+  // it offers (only a prefix is the string), so that plain text is copied
+  // in whole blocks without a check per byte.
+  static constexpr std::size_t kUnescapedRoom = 32;
+  std::string unescaped_;
   std::vector<std::uint64_t> skip_stack_;  // one bit per open container while skipping
   mem::Budget memory_;
   Error error_;
@@ -160,26 +170,103 @@ inline constexpr auto kWhitespace =
 // The bytes a string holds as they are: ASCII from 0x20 except '"' and '\'.
 inline constexpr auto kPlainStringByte =
     byte_table([](int c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; });
+// The same with the bytes of non-ASCII text, which is judged as UTF-8 apart.
+inline constexpr auto kTextByte =
+    byte_table([](int c) { return c >= 0x20 && c != '"' && c != '\\'; });
+
+// Strings are scanned sixteen bytes at a time.
+inline constexpr int kBlock = 16;
+
+// Finds, among the sixteen bytes at `p`, the first that a string cannot hold
+// as it is: a quote, a backslash, a control byte, and unless `AllowHigh`, a
+// non-ASCII byte. find and copy return its place, or kBlock when there is
+// none; copy also stores the sixteen bytes at `w` and sets `high` when one of
+// them is not ASCII. With any compiler's vectors here; with SSE2 below.
+template <bool AllowHigh>
+struct GenericSpecials {
+  int find(const char* p) const noexcept {
+    using Bytes = unsigned char __attribute__((vector_size(kBlock)));
+    Bytes v;
+    std::memcpy(&v, p, kBlock);
+    auto special = (v == '"') | (v == '\\') | (v < 0x20);
+    if constexpr (!AllowHigh) special |= v >= 0x80;
+    std::uint64_t half[2];
+    std::memcpy(half, &special, kBlock);
+    for (int k = 0; k < 2; ++k) {
+      if (half[k] == 0) continue;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(half[k])
+                                                                 : std::countl_zero(half[k]);
+      return 8 * k + bit / 8;
+    }
+    return kBlock;
+  }
+  int copy(const char* p, char* w, bool& high) const noexcept {
+    std::memcpy(w, p, kBlock);
+    for (int k = 0; k < kBlock; ++k) high |= static_cast<unsigned char>(p[k]) >= 0x80;
+    return find(p);
+  }
+};
+
+#if defined(__SSE2__)
+// Every x86-64 has SSE2: one mask of the sixteen bytes, where the generic
+// vectors take two halves apart. The constants are made once per scan.
+template <bool AllowHigh>
+struct Sse2Specials {
+  __m128i quote = _mm_set1_epi8('"');
+  __m128i backslash = _mm_set1_epi8('\\');
+  __m128i control = _mm_set1_epi8(AllowHigh ? 0x1F : 0x20);
+
+  int place(__m128i v) const noexcept {
+    __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash));
+    if constexpr (AllowHigh) {
+      // Unsigned bytes up to 0x1F: those that min(v, 0x1F) leaves alone.
+      special = _mm_or_si128(special, _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
+    } else {
+      // As signed bytes, the control bytes and the non-ASCII ones are those below 0x20.
+      special = _mm_or_si128(special, _mm_cmplt_epi8(v, control));
+    }
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    return mask == 0 ? kBlock : std::countr_zero(mask);
+  }
+  int find(const char* p) const noexcept {
+    return place(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  }
+  int copy(const char* p, char* w, bool& high) const noexcept {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    high |= _mm_movemask_epi8(v) != 0;
+    return place(v);
+  }
+};
+template <bool AllowHigh>
+using Specials = Sse2Specials<AllowHigh>;
+#else
+template <bool AllowHigh>
+using Specials = GenericSpecials<AllowHigh>;
+#endif
+
+template <bool AllowHigh>
+inline const char* string_run(const char* p, const char* end) noexcept {
+  const Specials<AllowHigh> specials;
+  while (end - p >= kBlock) {
+    const int k = specials.find(p);
+    if (k != kBlock) return p + k;
+    p += kBlock;
+  }
+  const auto& table = AllowHigh ? kTextByte : kPlainStringByte;
+  while (p < end && table[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
 
 // The first byte at or after `p` that a string cannot hold as it is (a quote,
-// a backslash, a control byte, a non-ASCII byte), sixteen bytes at a time.
+// a backslash, a control byte, a non-ASCII byte).
 inline const char* plain_run(const char* p, const char* end) noexcept {
-  using Bytes = signed char __attribute__((vector_size(16)));
-  if constexpr (std::endian::native == std::endian::little) {
-    while (end - p >= 16) {
-      Bytes v;
-      std::memcpy(&v, p, 16);
-      // As signed bytes, the control bytes and the non-ASCII ones are those below 0x20.
-      Bytes special = (v == '"') | (v == '\\') | (v < 0x20);
-      std::uint64_t half[2];
-      std::memcpy(half, &special, 16);
-      if (half[0] != 0) return p + std::countr_zero(half[0]) / 8;
-      if (half[1] != 0) return p + 8 + std::countr_zero(half[1]) / 8;
-      p += 16;
-    }
-  }
-  while (p < end && kPlainStringByte[static_cast<unsigned char>(*p)]) ++p;
-  return p;
+  return string_run<false>(p, end);
+}
+
+// The same letting non-ASCII bytes through.
+inline const char* text_run(const char* p, const char* end) noexcept {
+  return string_run<true>(p, end);
 }
 
 // The kind of value each byte starts, Error where none.
@@ -250,7 +337,11 @@ inline bool Reader::string(std::string& out) {
     if (!charge(mem::text_block(view.size()))) return false;
     std::string(view).swap(out);
   } else {
-    out.assign(view);
+    // Within the capacity: a copy, where assign takes the general way.
+    out.resize_and_overwrite(view.size(), [&](char* p, std::size_t n) {
+      std::memcpy(p, view.data(), n);
+      return n;
+    });
   }
   return true;
 }

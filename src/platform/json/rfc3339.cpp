@@ -2,6 +2,8 @@
 #include "platform/json/rfc3339.hpp"
 
 #include <format>
+#include <optional>
+#include <utility>
 
 namespace qb::json {
 
@@ -52,9 +54,82 @@ bool read_digits(std::string_view digits, unsigned& out) {
   return true;
 }
 
+// The seconds since the epoch of a date and time already known valid, less
+// the zone's offset, when within the range a Timestamp may hold.
+std::optional<std::int64_t> epoch_seconds(unsigned year, unsigned month, unsigned day,
+                                          unsigned hour, unsigned minute, unsigned second,
+                                          std::int64_t offset) {
+  std::int64_t seconds = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 +
+                         second - offset;
+  if (seconds < kMinTimestampSeconds || seconds > kMaxTimestampSeconds) return std::nullopt;
+  return seconds;
+}
+
+// The value of the `Count` digits at `p`, or above 10^Count when one is not
+// a digit.
+template <std::size_t Count>
+[[gnu::always_inline]] inline unsigned fixed_digits(const unsigned char* p) {
+  unsigned value = 0;
+  bool digits = true;
+  for (std::size_t k = 0; k < Count; ++k) {
+    const unsigned d = p[k] - unsigned{'0'};
+    digits &= d <= 9;
+    value = value * 10 + d;
+  }
+  return digits ? value : ~0u;
+}
+
+// Timestamps as servers write them, `YYYY-MM-DDTHH:MM:SS`, maybe a fraction,
+// and `Z` or an offset, read at their fixed places. Whatever this takes, the
+// general parse below takes alike; it is left every other text, and the words
+// of every failure.
+std::optional<rec::Timestamp> parse_common(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n < 20) return std::nullopt;
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+  if (b[4] != '-' || b[7] != '-' || b[10] != 'T' || b[13] != ':' || b[16] != ':') {
+    return std::nullopt;
+  }
+  const unsigned year = fixed_digits<4>(b), month = fixed_digits<2>(b + 5);
+  const unsigned day = fixed_digits<2>(b + 8), hour = fixed_digits<2>(b + 11);
+  const unsigned minute = fixed_digits<2>(b + 14), second = fixed_digits<2>(b + 17);
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > days_in_month(year, month) || hour > 23 || minute > 59 || second > 59) {
+    return std::nullopt;
+  }
+
+  std::size_t body = n - 1;  // where the zone starts
+  std::int64_t offset = 0;
+  if (b[n - 1] != 'Z') {
+    body = n - 6;
+    if ((b[body] != '+' && b[body] != '-') || b[n - 3] != ':') return std::nullopt;
+    const unsigned hours = fixed_digits<2>(b + n - 5), minutes = fixed_digits<2>(b + n - 2);
+    if (hours > 23 || minutes > 59) return std::nullopt;
+    offset = (b[body] == '+' ? 1 : -1) * static_cast<std::int64_t>(hours * 3600 + minutes * 60);
+  }
+  unsigned nanos = 0;
+  if (body != 19) {
+    if (body < 21 || body > 29 || b[19] != '.') return std::nullopt;
+    for (std::size_t k = 20; k < 29; ++k) {
+      const unsigned d = k < body ? b[k] - unsigned{'0'} : 0;
+      if (d > 9) return std::nullopt;
+      nanos = nanos * 10 + d;
+    }
+  }
+  const auto seconds = epoch_seconds(year, month, day, hour, minute, second, offset);
+  if (!seconds) return std::nullopt;
+  return rec::Timestamp{.seconds = *seconds, .nanos = static_cast<std::int32_t>(nanos)};
+}
+
 }  // namespace
 
 std::expected<rec::Timestamp, std::string_view> parse_rfc3339(std::string_view text) {
+  if (auto common = parse_common(text)) return std::move(*common);
+  return detail::parse_rfc3339_reference(text);
+}
+
+std::expected<rec::Timestamp, std::string_view> detail::parse_rfc3339_reference(
+    std::string_view text) {
   using Fail = std::unexpected<std::string_view>;
   for (char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return Fail("non-ASCII in timestamp");
@@ -112,12 +187,9 @@ std::expected<rec::Timestamp, std::string_view> parse_rfc3339(std::string_view t
   if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) {
     return Fail("invalid date");
   }
-  std::int64_t seconds = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 +
-                         second - offset;
-  if (seconds < kMinTimestampSeconds || seconds > kMaxTimestampSeconds) {
-    return Fail("Timestamp out of range after applying offset");
-  }
-  return rec::Timestamp{.seconds = seconds, .nanos = static_cast<std::int32_t>(nanos)};
+  const auto seconds = epoch_seconds(year, month, day, hour, minute, second, offset);
+  if (!seconds) return Fail("Timestamp out of range after applying offset");
+  return rec::Timestamp{.seconds = *seconds, .nanos = static_cast<std::int32_t>(nanos)};
 }
 
 std::expected<void, std::string> append_rfc3339(std::string& out, const rec::Timestamp& value) {

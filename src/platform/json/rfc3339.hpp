@@ -21,6 +21,13 @@ inline constexpr std::int64_t kMaxTimestampSeconds = 253402300799;  // 9999-12-3
 // The timestamp, or the reason the text is not one.
 std::expected<rec::Timestamp, std::string_view> parse_rfc3339(std::string_view text);
 
+namespace detail {
+// The same, field by field and reason by reason: parse_rfc3339 reads the
+// usual layout at fixed places and leaves every other text to this one.
+// Tests hold the two against each other.
+std::expected<rec::Timestamp, std::string_view> parse_rfc3339_reference(std::string_view text);
+}  // namespace detail
+
 // Appends the text (without quotes), or returns the error message of a
 // timestamp outside 0001-01-01..9999-12-31 or with nanos outside 0..999999999.
 std::expected<void, std::string> append_rfc3339(std::string& out, const rec::Timestamp& value);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <format>
 
+#include <simdutf.h>
+
 namespace qb::text {
 namespace {
 
@@ -60,31 +62,73 @@ std::expected<std::string, Error> decode_with(std::string_view text, const Decod
   return out;
 }
 
+// The bytes a text of `data` alphabet characters (padding left out) decodes
+// to; a remainder of one character decodes to nothing (and is refused).
+constexpr std::size_t decoded_size(std::size_t data) {
+  return data / 4 * 3 + (data % 4 == 0 ? 0 : data % 4 - 1);
+}
+
+struct Fast {
+  bool decoded;
+  simdutf::result result;  // simdutf's own verdict
+};
+
+// simdutf's decoding into `out`, taken only where it agrees with our rules.
+// It accepts what we accept (one alphabet, padding optional, at most two
+// "=" and only to complete the last group, unused low bits ignored) but
+// also skips ASCII white space anywhere, padding included. A text that it
+// decodes without skipping anything writes exactly decoded_size of its
+// length less its trailing "="; one character skipped leaves fewer
+// characters of data and so fewer bytes, unless that length leaves a
+// remainder of one, which we refuse anyway. So success with the exact size
+// is our success, and anything else goes to the reference decoder.
+Fast decode_fast(std::string_view text, simdutf::base64_options alphabet, std::string& out) {
+  std::size_t padding = 0;
+  while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') {
+    ++padding;
+  }
+  const std::size_t data = text.size() - padding;
+  simdutf::result result{};
+  out.resize_and_overwrite(
+      simdutf::maximal_binary_length_from_base64(text.data(), text.size()),
+      [&](char* buffer, std::size_t) {
+        result = simdutf::base64_to_binary(text.data(), text.size(), buffer, alphabet,
+                                           simdutf::loose);
+        return result.error == simdutf::SUCCESS ? result.count : 0;
+      });
+  const bool decoded = result.error == simdutf::SUCCESS && data % 4 != 1 &&
+                       result.count == decoded_size(data);
+  return {decoded, result};
+}
+
 }  // namespace
 
 std::string base64_encode(std::string_view bytes) {
+  const std::size_t size = simdutf::base64_length_from_binary(bytes.size(), simdutf::base64_default);
   std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  auto at = [&](std::size_t k) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k]));
-  };
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t v = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-    for (int shift = 18; shift >= 0; shift -= 6) out += kStandard[(v >> shift) & 0x3F];
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest != 0) {
-    const std::uint32_t v = at(i) << 16 | (rest == 2 ? at(i + 1) << 8 : 0);
-    out += kStandard[(v >> 18) & 0x3F];
-    out += kStandard[(v >> 12) & 0x3F];
-    out += rest == 2 ? kStandard[(v >> 6) & 0x3F] : '=';
-    out += '=';
-  }
+  out.resize_and_overwrite(size, [&](char* buffer, std::size_t) {
+    return simdutf::binary_to_base64(bytes.data(), bytes.size(), buffer, simdutf::base64_default);
+  });
   return out;
 }
 
 std::expected<std::string, Error> base64_decode(std::string_view text) {
+  std::string out;
+  const Fast standard = decode_fast(text, simdutf::base64_default, out);
+  if (standard.decoded) return out;
+  // URL-safe text fails the standard alphabet at its first '-' or '_': only
+  // then is the other alphabet worth a pass. Every other failure is judged,
+  // and worded, by the reference decoder.
+  if (standard.result.error == simdutf::INVALID_BASE64_CHARACTER &&
+      standard.result.count < text.size() &&
+      (text[standard.result.count] == '-' || text[standard.result.count] == '_') &&
+      decode_fast(text, simdutf::base64_url, out).decoded) {
+    return out;
+  }
+  return detail::base64_decode_reference(text);
+}
+
+std::expected<std::string, Error> detail::base64_decode_reference(std::string_view text) {
   auto standard = decode_with(text, kStandardTable);
   if (standard) return standard;
   if (auto url_safe = decode_with(text, kUrlSafeTable)) return url_safe;

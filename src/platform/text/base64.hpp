@@ -28,4 +28,11 @@ std::string base64_encode(std::string_view bytes);
 
 std::expected<std::string, Error> base64_decode(std::string_view text);
 
+namespace detail {
+// The byte-at-a-time decoder by the rules above: base64_decode gives it the
+// texts its fast decoder refuses, for the verdict and the error's words.
+// Tests hold the two against each other.
+std::expected<std::string, Error> base64_decode_reference(std::string_view text);
+}  // namespace detail
+
 }  // namespace qb::text

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <format>
 
+#include <simdutf.h>
+
 namespace qb::text {
 namespace {
 
@@ -54,7 +56,16 @@ std::string Utf8Error::text() const {
   return std::format("incomplete utf-8 byte sequence from index {}", valid_up_to);
 }
 
+bool is_utf8(std::string_view bytes) noexcept {
+  return simdutf::validate_utf8(bytes.data(), bytes.size());
+}
+
 std::expected<void, Utf8Error> validate_utf8(std::string_view bytes) noexcept {
+  if (is_utf8(bytes)) return {};
+  return detail::validate_utf8_reference(bytes);
+}
+
+std::expected<void, Utf8Error> detail::validate_utf8_reference(std::string_view bytes) noexcept {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     if (static_cast<std::uint8_t>(bytes[pos]) < 0x80) {
@@ -95,23 +106,33 @@ LossyPrefix decode_utf8_lossy_prefix(std::string_view bytes, std::size_t max_byt
   return out;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
+std::size_t encode_utf8(char32_t cp, char* out) noexcept {
   if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacementCharacter;
   if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    out[0] = static_cast<char>(cp);
+    return 1;
   }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  char bytes[4];
+  out.append(bytes, encode_utf8(cp, bytes));
 }
 
 }  // namespace qb::text

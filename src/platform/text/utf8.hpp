@@ -44,6 +44,16 @@ struct Utf8Error {
 
 std::expected<void, Utf8Error> validate_utf8(std::string_view bytes) noexcept;
 
+// Whether the bytes are UTF-8, without saying where they fail (the fast
+// part of validate_utf8).
+bool is_utf8(std::string_view bytes) noexcept;
+
+namespace detail {
+// validate_utf8 a byte at a time: validate_utf8 gives it the bytes that fail
+// its fast check, for where and how. Tests hold the two against each other.
+std::expected<void, Utf8Error> validate_utf8_reference(std::string_view bytes) noexcept;
+}  // namespace detail
+
 // Valid text comes back unchanged; each maximal invalid subpart becomes one
 // U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);
@@ -61,5 +71,9 @@ LossyPrefix decode_utf8_lossy_prefix(std::string_view bytes, std::size_t max_byt
 // Appends the UTF-8 form of a scalar value (U+FFFD for a surrogate or a
 // value above U+10FFFF).
 void append_utf8(std::string& out, char32_t code_point);
+
+// The same into `out`, which has room for four bytes; returns how many it
+// wrote.
+std::size_t encode_utf8(char32_t code_point, char* out) noexcept;
 
 }  // namespace qb::text

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,131 @@ TEST(Reader, StringsResolveEscapesIntoUtf8) {
   EXPECT_EQ(*read, (std::vector<std::string>{"plain", "a\"b\\c/d", "\b\f\n\r\t",
                                              "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80",
                                              std::string(1, '\0'), "é中😀"}));
+}
+
+// The block scan this machine uses (SSE2 on x86-64) and the generic one that
+// other machines build must find the same byte: each byte value at each place
+// of a block, behind plain text or behind another special byte.
+template <bool AllowHigh>
+void expect_scans_agree() {
+  namespace d = qb::json::detail;
+  const auto& plain = AllowHigh ? d::kTextByte : d::kPlainStringByte;
+  const d::Specials<AllowHigh> used;
+  const d::GenericSpecials<AllowHigh> generic;
+  for (int byte = 0; byte < 256; ++byte) {
+    for (int at = 0; at < d::kBlock; ++at) {
+      for (char after : {'a', '"'}) {
+        std::string block(d::kBlock, 'a');
+        block[static_cast<std::size_t>(at)] = static_cast<char>(byte);
+        if (at + 1 < d::kBlock) block[static_cast<std::size_t>(at) + 1] = after;
+        auto special = [&](char c) { return !plain[static_cast<unsigned char>(c)]; };
+        const auto want = static_cast<int>(std::ranges::find_if(block, special) - block.begin());
+        EXPECT_EQ(used.find(block.data()), want) << byte << " at " << at;
+        EXPECT_EQ(generic.find(block.data()), want) << byte << " at " << at;
+        char copied[d::kBlock];
+        bool high = false;
+        EXPECT_EQ(used.copy(block.data(), copied, high), want) << byte << " at " << at;
+        EXPECT_EQ(std::string_view(copied, d::kBlock), block);
+        EXPECT_EQ(high, byte >= 0x80) << byte;
+        bool generic_high = false;
+        EXPECT_EQ(generic.copy(block.data(), copied, generic_high), want) << byte << " at " << at;
+        EXPECT_EQ(generic_high, byte >= 0x80) << byte;
+      }
+    }
+  }
+}
+
+TEST(Reader, BlockScansAgreeOnEveryByte) {
+  expect_scans_agree<false>();
+  expect_scans_agree<true>();
+}
+
+// Strings are scanned, and with escapes copied, sixteen bytes at a time:
+// every escape and every kind of text must read the same wherever it falls
+// against those blocks, in short strings and past the first block.
+TEST(Reader, StringsReadAlikeAtEveryOffset) {
+  const struct {
+    std::string_view json;
+    std::string_view text;
+  } pieces[] = {
+      {"\\n", "\n"},
+      {"\\\"", "\""},
+      {"\\\\", "\\"},
+      {"\\/", "/"},
+      {"\\u00e9", "\u00e9"},
+      {"\\u0000", std::string_view("\0", 1)},
+      {"\\ud83d\\ude00", "\U0001F600"},
+      {"\u00e9", "\u00e9"},
+      {"\U0001F600", "\U0001F600"},
+  };
+  for (std::size_t before = 0; before <= 40; ++before) {
+    for (std::size_t after : {0, 1, 14, 15, 16, 17, 40}) {
+      for (const auto& first : pieces) {
+        for (const auto& second : {pieces[0], pieces[7]}) {
+          const std::string a(before, 'a'), b(after, 'b');
+          const std::string json = "[\"" + a + std::string(first.json) + b +
+                                   std::string(second.json) + "\",\"" + b + "\"]";
+          auto read = qb::json::read<std::vector<std::string>>(json);
+          ASSERT_TRUE(read) << json << ": " << read.error().text();
+          EXPECT_EQ(*read, (std::vector<std::string>{a + std::string(first.text) + b +
+                                                         std::string(second.text),
+                                                     b}))
+              << json;
+          EXPECT_TRUE(qb::json::read<jt::Nothing>("{\"x\":" + json + "}")) << json;
+        }
+      }
+    }
+  }
+}
+
+// A fault in a string fails with the same message and position wherever it
+// falls, after an escape or not, read or skipped. Bad UTF-8 is judged once
+// the string has ended, so a later fault of another kind comes first.
+TEST(Reader, StringFaultsAreFoundAtEveryOffset) {
+  const struct {
+    std::string_view fault;
+    std::string_view message;
+    std::size_t column;  // from the start of the fault; 0: just after the closing quote
+  } faults[] = {
+      {"\x01", "control character (\\u0000-\\u001F) found while parsing a string", 1},
+      {"\\q", "invalid escape", 2},
+      {"\\u00G0", "invalid escape", 6},
+      {"\\uDC00", "invalid unicode code point", 6},
+      {"\xff", "invalid unicode code point", 0},
+      {"\xe2\x82", "invalid unicode code point", 0},
+      {"\xed\xa0\x80", "invalid unicode code point", 0},
+      {"\xff\\n", "invalid unicode code point", 0},  // before the first escape
+      {"\xe9\\q", "invalid escape", 3},
+      {"\xe9\x01", "control character (\\u0000-\\u001F) found while parsing a string", 2},
+  };
+  for (std::string_view lead : {"", "\\t", "\u00e9"}) {
+    for (std::size_t before = 0; before <= 40; ++before) {
+      for (std::size_t after : {0, 1, 15, 16, 17, 40}) {
+        for (const auto& f : faults) {
+          const std::string head = "\"" + std::string(lead) + std::string(before, 'a');
+          const std::string json = head + std::string(f.fault) + std::string(after, 'b') + "\"";
+          const std::size_t column = f.column == 0 ? json.size() : head.size() + f.column;
+          auto read = qb::json::read<std::string>(json);
+          ASSERT_FALSE(read) << json;
+          EXPECT_EQ(read.error().message, f.message) << json;
+          EXPECT_EQ(read.error().position, (Position{1, column})) << json;
+          // Skipping never decodes a \u escape, so a lone low half passes there.
+          auto skipped = qb::json::read<jt::Nothing>("{\"x\":" + json + "}");
+          if (f.message == "invalid unicode code point" && f.fault.starts_with("\\u")) {
+            EXPECT_TRUE(skipped) << json;
+          } else {
+            ASSERT_FALSE(skipped) << json;
+            EXPECT_EQ(skipped.error().message, f.message) << json;
+          }
+        }
+      }
+      const std::string cut = "\"" + std::string(lead) + std::string(before, 'a');
+      auto read = qb::json::read<std::string>(cut);
+      ASSERT_FALSE(read) << cut;
+      EXPECT_EQ(read.error().message, "EOF while parsing a string") << cut;
+      EXPECT_EQ(read.error().position, (Position{1, cut.size()})) << cut;
+    }
+  }
 }
 
 std::string nested(int depth, std::string_view inner = "") {

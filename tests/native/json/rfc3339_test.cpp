@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -126,6 +127,47 @@ TEST(Rfc3339, WritingThenReadingGivesTheSameTimestamp) {
     auto back = parse_rfc3339(text);
     ASSERT_TRUE(back) << text << ": " << back.error();
     ASSERT_EQ(*back, t) << text;
+  }
+}
+
+// Timestamps in the usual layout are read at fixed places, everything else
+// field by field: the two must agree on every text, whatever it holds at
+// each place (the written form of random instants, each byte of it replaced
+// by a digit, a separator or a letter, some cut short or made longer).
+TEST(Rfc3339, TheFixedPlacesReadAsTheGeneralParse) {
+  std::mt19937_64 random(7);
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  std::uniform_int_distribution<std::int64_t> seconds(qb::json::kMinTimestampSeconds - 90000,
+                                                      qb::json::kMaxTimestampSeconds + 90000);
+  constexpr std::string_view kBytes = "0123456789-:T.Z+z x";
+  constexpr std::string_view kZones[] = {"Z", "+00:00", "-23:59", "+24:00", "-00:60", "+5:00"};
+  for (int round = 0; round < 50000; ++round) {
+    std::string text = written({std::clamp(seconds(random), qb::json::kMinTimestampSeconds,
+                                           qb::json::kMaxTimestampSeconds),
+                                0});
+    text.pop_back();  // the Z
+    const std::size_t fraction = pick(11);
+    if (fraction > 0) text += '.';
+    for (std::size_t k = 1; k < fraction; ++k) text += static_cast<char>('0' + pick(10));
+    text += kZones[pick(std::size(kZones))];
+    for (std::size_t edits = pick(3); edits > 0; --edits) {
+      const std::size_t at = pick(text.size());
+      switch (pick(3)) {
+        case 0: text[at] = kBytes[pick(kBytes.size())]; break;
+        case 1: text.erase(at, 1); break;
+        default: text.insert(at, 1, kBytes[pick(kBytes.size())]);
+      }
+    }
+    const auto fast = parse_rfc3339(text);
+    const auto reference = qb::json::detail::parse_rfc3339_reference(text);
+    ASSERT_EQ(fast.has_value(), reference.has_value()) << text;
+    if (fast) {
+      ASSERT_EQ(*fast, *reference) << text;
+    } else {
+      ASSERT_EQ(fast.error(), reference.error()) << text;
+    }
   }
 }
 
