@@ -14,8 +14,8 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/runtime/fork.hpp"
 #include "platform/runtime/once_cell.hpp"
-#include "platform/runtime/reactor.hpp"
 
 namespace qb {
 

@@ -5,7 +5,6 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <pthread.h>
 #include <time.h>
 
 #include <algorithm>
