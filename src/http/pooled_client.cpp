@@ -99,7 +99,8 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
   t->url = std::string(request.url.href());
   // The call goes on a lane of the calling thread, waiting for one when
   // the pool holds its bound.
-  const detail::LaneTake taken = core_->lanes_here()->take(*core_);
+  const detail::LaneTake taken =
+      core_->settings.lanes ? core_->lanes_here()->take(*core_) : detail::LaneTake{};
   if (taken.end != detail::WaitEnd::Ready) {
     ClientError error = detail::wait_error(*t, taken.end, ClientError::Kind::Request);
     delete t;

@@ -57,6 +57,9 @@ struct PoolSettings {
   // as a stall only when none of them has moved a byte for the stall limit
   // (their readers hold them unread).
   std::size_t max_host_connections = 32;
+  // Tests only: every call goes to the pool's worker, the road otherwise
+  // taken only when libcurl cannot open a lane.
+  bool lanes = true;
 };
 
 // Makes libcurl's process-wide set-up (and OpenSSL's under it) now; false
