@@ -73,7 +73,7 @@ std::expected<void, ConnectCallError> keep_item(std::vector<Item>& items, Item&&
   bool raised = false;
   if (!mem::reserve_one_more(items, memory, [&] { return !(raised = rt::poll_if_due()); })) {
     if (raised) {
-      return std::unexpected(ConnectCallError(ConnectCode::Canceled, rt::kInterruptedText));
+      return std::unexpected(ConnectCallError(ConnectCode::Canceled, rt::stopped_text()));
     }
     return std::unexpected(decode_failure(pb::DecodeError{pb::DecodeErrorKind::ReplyMemoryLimit}));
   }

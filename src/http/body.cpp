@@ -42,13 +42,6 @@ void resume_paused(Transfer* t) {
   }
 }
 
-ClientError forked_error(const Transfer& t) {
-  return ClientError::other(
-      ClientError::Kind::Body, t.url, FailureClass::Other,
-      "the response was begun before this process was forked; only the parent process can "
-      "read it");
-}
-
 }  // namespace
 
 void release_reader(Transfer* t) noexcept {
@@ -143,12 +136,12 @@ std::expected<bool, ClientError> Body::next_chunk_into(std::string& into) {
     return true;
   }
   Transfer* t = transfer_;
-  if (detail::inherited(*t)) return std::unexpected(detail::forked_error(*t));
+  if (detail::inherited(*t)) return std::unexpected(detail::forked_error(*t, ClientError::Kind::Body));
   std::unique_lock lock(t->mutex);
   const auto end = detail::wait_for(*t, lock, [t] { return !t->buffered.empty() || t->finished; });
   if (end != detail::WaitEnd::Ready) {
     ClientError error = detail::wait_error(*t, end, ClientError::Kind::Body);
-    lock.unlock();
+    if (lock.owns_lock()) lock.unlock();  // not after a fork: the lock is the parent's
     into.clear();
     return std::unexpected(give_up(std::move(error)));
   }
@@ -183,7 +176,7 @@ std::expected<bool, ClientError> Body::read_pieces(PieceSink take) {
     }
   }
   Transfer* t = transfer_;
-  if (detail::inherited(*t)) return std::unexpected(detail::forked_error(*t));
+  if (detail::inherited(*t)) return std::unexpected(detail::forked_error(*t, ClientError::Kind::Body));
   // Bytes that came before this read (with the head, or left by an earlier
   // read) go first; a transfer paused for them moves again.
   std::string early;
@@ -210,8 +203,9 @@ std::expected<bool, ClientError> Body::read_pieces(PieceSink take) {
     stop();
     return false;
   }
-  // A handler that raised between two pieces ended the transfer there.
-  if (rt::interrupt_raised()) end = detail::WaitEnd::Interrupted;
+  // A handler that raised (or forked) between two pieces ended the
+  // transfer there.
+  if (rt::interrupt_raised()) end = detail::stopped_end();
   if (end != detail::WaitEnd::Ready) {
     return std::unexpected(give_up(detail::wait_error(*t, end, ClientError::Kind::Body)));
   }

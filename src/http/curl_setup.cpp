@@ -101,6 +101,10 @@ bool configure_handle(CURL* e, const PoolCore& pool, bool tls, Lane* lane) {
     set(CURLOPT_PREREQDATA, data);
     set(CURLOPT_XFERINFODATA, data);
     set(CURLOPT_ERRORBUFFER, lane->errbuf);
+    set(CURLOPT_SOCKOPTFUNCTION, &lane_socket_opened);
+    set(CURLOPT_SOCKOPTDATA, data);
+    set(CURLOPT_CLOSESOCKETFUNCTION, &lane_socket_closed);
+    set(CURLOPT_CLOSESOCKETDATA, data);
   } else {
     set(CURLOPT_HEADERFUNCTION, &on_header);
     set(CURLOPT_WRITEFUNCTION, &on_body);

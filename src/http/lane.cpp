@@ -1,6 +1,10 @@
 // Lanes: transfers performed on the calling thread.
 #include "http/lane.hpp"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -96,6 +100,7 @@ LaneTake LaneSet::take(const PoolCore& pool) {
     const WaitEnd end = wait_on(
         lock, returned_, [this] { return !idle_.empty(); },
         [&] { return stalled_after(std::max(since, latest_activity()), pool); });
+    if (end == WaitEnd::Forked) return {nullptr, end};  // the set (and its lock) is the parent's
     --waiting_;
     if (end != WaitEnd::Ready) return {nullptr, end};
   }
@@ -146,6 +151,26 @@ void lane_step(Transfer* t, std::chrono::milliseconds wait) {
   while (CURLMsg* msg = curl_multi_info_read(t->lane->multi, &left)) {
     if (msg->msg == CURLMSG_DONE) finish(t, msg->data.result);
   }
+}
+
+int lane_socket_opened(void* lane, curl_socket_t fd, curlsocktype) {
+  static_cast<Lane*>(lane)->sockets.push_back(fd);
+  return CURL_SOCKOPT_OK;
+}
+
+int lane_socket_closed(void* lane, curl_socket_t fd) {
+  std::erase(static_cast<Lane*>(lane)->sockets, fd);
+  return ::close(fd) == 0 ? 0 : 1;
+}
+
+void lane_leave_sockets(Lane& lane) noexcept {
+  const int nowhere = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  for (const int fd : lane.sockets) {
+    // Out of descriptors, the child's copy is closed instead: that too
+    // leaves the parent's socket as it is.
+    if (nowhere < 0 || ::dup3(nowhere, fd, O_CLOEXEC) < 0) ::close(fd);
+  }
+  if (nowhere >= 0) ::close(nowhere);
 }
 
 void lane_resume(Transfer* t) {

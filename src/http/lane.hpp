@@ -58,20 +58,32 @@ struct Lane {
   // When the lane's transfer last moved bytes (as Transfer::last_activity):
   // a call waiting for a lane waits while some busy lane moves.
   std::atomic<std::int64_t> last_activity{0};
+  // The sockets of the lane's connections (libcurl opens and closes them
+  // through the lane), so that a child forked from one of its callbacks can
+  // let go of them.
+  std::vector<int> sockets;
 };
 
-// How a wait ended.
-enum class WaitEnd : std::uint8_t { Ready, Stalled, Interrupted };
+// How a wait ended. `Forked`: a handler that the wait's poll ran forked,
+// and this is the child; what the wait was for belongs to the parent, and
+// the wait returns without touching it (nor the lock it left for the poll).
+enum class WaitEnd : std::uint8_t { Ready, Stalled, Interrupted, Forked };
 
-// A reader's wait on `changed` (with `lock` held on entry and on return):
-// until `ready()` holds, until the instant `stall_at()` has passed, or until
-// the calling thread's interrupter reports a raised handler (polled when
-// due, with the lock released, also when the wait ends at once).
+// How a wait that the calling thread's poll stopped ends.
+inline WaitEnd stopped_end() noexcept {
+  return rt::interrupt_forked() ? WaitEnd::Forked : WaitEnd::Interrupted;
+}
+
+// A reader's wait on `changed` (with `lock` held on entry and on return,
+// but for `Forked`, which returns without it): until `ready()` holds, until
+// the instant `stall_at()` has passed, or until the calling thread's
+// interrupter reports a raised handler (polled when due, with the lock
+// released, also when the wait ends at once).
 template <class Ready, class StallAt>
 WaitEnd wait_on(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Ready ready,
                 StallAt stall_at) {
   for (;;) {
-    if (rt::poll_if_due(lock)) return WaitEnd::Interrupted;
+    if (rt::poll_if_due(lock)) return stopped_end();
     if (ready()) return WaitEnd::Ready;
     const std::chrono::steady_clock::time_point stall = stall_at();
     if (std::chrono::steady_clock::now() >= stall) return WaitEnd::Stalled;
@@ -80,8 +92,8 @@ WaitEnd wait_on(std::unique_lock<std::mutex>& lock, std::condition_variable& cha
 }
 
 // The lane a call may take, or why it has none: `lane` null with `end`
-// Ready when libcurl cannot open one; `end` Stalled or Interrupted when the
-// wait for a lane ended so.
+// Ready when libcurl cannot open one; `end` Stalled, Interrupted or Forked
+// when the wait for a lane ended so.
 struct LaneTake {
   Lane* lane = nullptr;
   WaitEnd end = WaitEnd::Ready;
@@ -140,5 +152,17 @@ void lane_release(Transfer* t);
 // One round: waits up to `wait` for the lane's socket (or libcurl's next
 // timer), performs what it allows and reaps a finished transfer.
 void lane_step(Transfer* t, std::chrono::milliseconds wait);
+
+// libcurl's socket hooks of a lane's handle: they keep Lane::sockets.
+int lane_socket_opened(void* lane, curl_socket_t fd, curlsocktype purpose);
+int lane_socket_closed(void* lane, curl_socket_t fd);
+
+// In a child forked from inside a callback of the lane, which libcurl goes
+// on running: each of the child's copies of the lane's sockets is made to
+// lead nowhere (an unconnected socket under the same number), so that what
+// libcurl does with them on its way out (read, write a TLS alert, close)
+// never reaches the parent's connections. The parent's sockets are not
+// touched (no shutdown: that would act on the connection itself).
+void lane_leave_sockets(Lane& lane) noexcept;
 
 }  // namespace qb::http::detail

@@ -88,7 +88,7 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
   // call whose signal handler raised sends nothing more.
   if (rt::poll_if_due()) {
     return std::unexpected(ClientError::other(ClientError::Kind::Request, request.url.href(),
-                                              FailureClass::Other, rt::kInterruptedText));
+                                              FailureClass::Other, rt::stopped_text()));
   }
   if (request.body && !method_may_carry_body(request.method)) {
     return std::unexpected(ClientError::other(ClientError::Kind::Request, request.url.href(),
@@ -123,12 +123,12 @@ std::expected<Response, ClientError> PooledClient::send(const Request& request) 
 
   std::unique_lock lock(t->mutex);
   const auto end = detail::wait_for(*t, lock, [t] { return t->head_ready || t->finished; });
-  if (!t->head_ready) {
+  if (end == detail::WaitEnd::Forked || !t->head_ready) {
     ClientError error = end == detail::WaitEnd::Ready
                             ? detail::transfer_error(*t, ClientError::Kind::Request)
                             : detail::wait_error(*t, end, ClientError::Kind::Request);
-    lock.unlock();
-    detail::release_reader(t);
+    if (lock.owns_lock()) lock.unlock();  // not after a fork: the lock is the parent's
+    detail::release_reader(t);            // after a fork: left to the parent
     return std::unexpected(std::move(error));
   }
   Response response;

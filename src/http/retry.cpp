@@ -39,6 +39,15 @@ std::expected<ErrorReply, ClientError> error_body(Response& response) {
   return ErrorReply{std::move(text), std::make_shared<const std::string>(std::move(*bytes))};
 }
 
+// What a call that a handler stopped during a pause fails with: the last
+// attempt's failure (the binding raises the handler's exception in its
+// place), or in a child that the handler forked, the fork's own.
+ClientError stopped_failure(ClientError last) {
+  if (!rt::interrupt_forked()) return last;
+  return ClientError::other(ClientError::Kind::Request, last.url(), FailureClass::Other,
+                            rt::kForkedText);
+}
+
 }  // namespace
 
 std::expected<RetryableRequest, ClientError> RetryableRequest::create(
@@ -105,7 +114,9 @@ std::expected<Response, RetryError> RetryableRequest::send() && {
       // to the pool (or is closed) instead of idling with it.
       { Body dropped = std::move(response.body); }
       clock.sleep_for(wait);
-      if (rt::interrupt_raised()) return std::unexpected(exhausted(retries + 1, status_error));
+      if (rt::interrupt_raised()) {
+        return std::unexpected(exhausted(retries + 1, stopped_failure(std::move(status_error))));
+      }
       continue;
     }
 
@@ -122,7 +133,7 @@ std::expected<Response, RetryError> RetryableRequest::send() && {
     auto wait = pause();
     emit_retry_event("Encountered transport error", wait, retries + 1, max_retries_, *failure);
     clock.sleep_for(wait);
-    if (rt::interrupt_raised()) return std::unexpected(exhausted(retries + 1, *failure));
+    if (rt::interrupt_raised()) return std::unexpected(exhausted(retries + 1, stopped_failure(*failure)));
   }
 }
 

@@ -201,7 +201,7 @@ std::expected<const std::string*, UnreadRoots> read_streamed_roots(
           case Read::kInterrupted: return std::unexpected(UnreadRoots{true, {}});
           case Read::kForked:
             hand_on.forked = true;
-            return std::unexpected(UnreadRoots{rt::interrupt_raised(), kReadByParent});
+            return std::unexpected(UnreadRoots{false, kReadByParent});
         }
         break;
       }
@@ -219,7 +219,7 @@ std::expected<const std::string*, UnreadRoots> read_streamed_roots(
       if (Clock::now() >= rt::poll_due()) {
         lock.unlock();
         const bool raised = rt::poll_if_due();
-        if (forked_since(e)) return std::unexpected(UnreadRoots{raised, kReadByParent});
+        if (forked_since(e)) return std::unexpected(UnreadRoots{false, kReadByParent});
         if (raised) return std::unexpected(UnreadRoots{true, {}});
         lock.lock();
         continue;

@@ -28,6 +28,8 @@ struct UnreadRoots {
   // The calling thread's interrupter raised, or took the refusal of a call
   // made by the thread that reads, from a handler it ran while it waited:
   // nothing is decided, and what was read so far waits for the next caller.
+  // (A child that a handler forked is told the problem instead, whatever the
+  // handler raised: the stream is its parent's.)
   bool interrupted = false;
   // Otherwise why the stream cannot serve ("is empty"), without the name of
   // the variable; every later caller gets the same (but the thread that

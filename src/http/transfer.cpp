@@ -72,6 +72,16 @@ bool read_status_line(std::string_view line, std::uint16_t& code, long& version)
   return false;
 }
 
+// The short count that ends a lane's transfer from its body callback. A
+// poll made there may have run a handler that forked: in the child, libcurl
+// goes on with the parent's connection once the callback returns (to end
+// the transfer, close the connection, perhaps send a TLS alert), so the
+// child first lets go of its copies of the lane's sockets.
+std::size_t end_from_callback(Transfer& t, std::size_t bytes) {
+  if (rt::interrupt_forked()) lane_leave_sockets(*t.lane);
+  return bytes == 0 ? 1 : 0;
+}
+
 }  // namespace
 
 void Transfer::touch() noexcept {
@@ -156,9 +166,11 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
     // The reader's own thread, on a lane: the bytes go to it where they lie.
     // Bytes that come after it is full end the transfer (a short count), as
     // do bytes that come once the call's interrupter raised: one step of
-    // libcurl can bring megabytes, so the call polls between its pieces.
-    if (t->sink_full || rt::poll_if_due()) return bytes == 0 ? 1 : 0;
+    // libcurl can bring megabytes, so the call polls between its pieces
+    // (and the reader may poll inside one).
+    if (t->sink_full || rt::poll_if_due()) return end_from_callback(*t, bytes);
     if (!(*t->sink)(std::string_view(data, bytes))) t->sink_full = true;
+    if (rt::interrupt_forked()) return end_from_callback(*t, bytes);
     return bytes;
   }
   {
@@ -216,7 +228,18 @@ ClientError transfer_error(const Transfer& t, ClientError::Kind kind) {
 }
 
 
+ClientError forked_error(const Transfer& t, ClientError::Kind kind) {
+  if (kind != ClientError::Kind::Body) {
+    return ClientError::other(kind, t.url, FailureClass::Other, rt::kForkedText);
+  }
+  return ClientError::other(
+      kind, t.url, FailureClass::Other,
+      "the response was begun before this process was forked; only the parent process can "
+      "read it");
+}
+
 ClientError wait_error(const Transfer& t, WaitEnd end, ClientError::Kind kind) {
+  if (end == WaitEnd::Forked) return forked_error(t, kind);
   if (end == WaitEnd::Interrupted) {
     return ClientError::other(kind, t.url, FailureClass::Other, rt::kInterruptedText);
   }

@@ -142,6 +142,10 @@ ClientError transfer_error(const Transfer& t, ClientError::Kind kind);
 // The failure of a wait that did not end ready.
 ClientError wait_error(const Transfer& t, WaitEnd end, ClientError::Kind kind);
 
+// The failure of a reader in a process forked after its transfer began:
+// only the parent can go on with it.
+ClientError forked_error(const Transfer& t, ClientError::Kind kind);
+
 // The moment something last active at `last_activity` counts as stalled:
 // the pool's stall limit later.
 std::chrono::steady_clock::time_point stalled_after(std::int64_t last_activity,
@@ -153,16 +157,17 @@ std::chrono::steady_clock::time_point stall_deadline(const Transfer& t) noexcept
 
 // Drives a lane's transfer on the calling thread until `ready()` holds, no
 // bytes have moved for the stall limit, or the thread's interrupter reports
-// a raised handler. The interrupter is polled when due (rt::poll_if_due),
+// a raised handler (or a fork: the lane is then the parent's, and is not
+// stepped again). The interrupter is polled when due (rt::poll_if_due),
 // also by a wait that ends at once: a run of instant replies polls as a
 // long wait does.
 template <class Pred>
 WaitEnd lane_wait(Transfer& t, Pred ready) {
   using std::chrono::steady_clock;
-  if (rt::poll_if_due()) return WaitEnd::Interrupted;
+  if (rt::poll_if_due()) return stopped_end();
   lane_step(&t, std::chrono::milliseconds(0));
   while (!ready()) {
-    if (rt::poll_if_due()) return WaitEnd::Interrupted;
+    if (rt::poll_if_due()) return stopped_end();
     const auto now = steady_clock::now();
     const auto stall_at = stall_deadline(t);
     if (now >= stall_at) return WaitEnd::Stalled;
@@ -178,7 +183,8 @@ WaitEnd lane_wait(Transfer& t, Pred ready) {
 // handler (polled when due, without the mutex, also when the wait ends at
 // once). A lane's transfer is driven by the waiting reader itself. The
 // reader sleeps at once: spinning would buy a few microseconds of latency
-// with a core's worth of CPU.
+// with a core's worth of CPU. `Forked` returns without the mutex, having
+// touched nothing of the transfer since the poll: it is the parent's.
 template <class Pred>
 WaitEnd wait_for(Transfer& t, std::unique_lock<std::mutex>& lock, Pred ready) {
   if (t.lane != nullptr) {
@@ -187,12 +193,12 @@ WaitEnd wait_for(Transfer& t, std::unique_lock<std::mutex>& lock, Pred ready) {
       std::lock_guard again(t.mutex);
       return ready();
     });
-    lock.lock();
+    if (end != WaitEnd::Forked) lock.lock();
     return end;
   }
   t.reader_waiting = true;
   const WaitEnd end = wait_on(lock, t.changed, ready, [&] { return stall_deadline(t); });
-  t.reader_waiting = false;
+  if (end != WaitEnd::Forked) t.reader_waiting = false;
   return end;
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/runtime/fork.hpp"
+
 namespace qb::rt {
 namespace {
 
@@ -12,20 +14,31 @@ using Clock = std::chrono::steady_clock;
 
 thread_local Interrupter* tls_interrupter = nullptr;
 thread_local bool tls_raised = false;
+thread_local bool tls_forked = false;
+// The process the current scope began in.
+thread_local unsigned tls_generation = 0;
 thread_local Clock::time_point tls_due = Clock::time_point::max();
 
 }  // namespace
 
 InterruptScope::InterruptScope(Interrupter* interrupter) noexcept
-    : previous_(tls_interrupter), raised_before_(tls_raised), due_before_(tls_due) {
+    : previous_(tls_interrupter),
+      raised_before_(tls_raised),
+      forked_before_(tls_forked),
+      generation_before_(tls_generation),
+      due_before_(tls_due) {
   tls_interrupter = interrupter;
   tls_raised = false;
+  tls_forked = false;
+  tls_generation = fork_generation();
   tls_due = interrupter != nullptr ? Clock::now() + kInterruptPollPeriod : Clock::time_point::max();
 }
 
 InterruptScope::~InterruptScope() {
   tls_interrupter = previous_;
   tls_raised = raised_before_;
+  tls_forked = forked_before_;
+  tls_generation = generation_before_;
   tls_due = due_before_;
 }
 
@@ -33,11 +46,18 @@ bool poll_if_due() {
   if (tls_raised) return true;
   if (tls_interrupter == nullptr || Clock::now() < tls_due) return false;
   tls_raised = tls_interrupter->poll();
+  // A handler that forked returned in both processes; the child's call
+  // stops here, whatever the handler raised.
+  if (fork_generation() != tls_generation) tls_raised = tls_forked = true;
   // Counted from the poll's end: a poll that waited for the interpreter
   // leaves the call a whole period of its own before the next.
   tls_due = Clock::now() + kInterruptPollPeriod;
   return tls_raised;
 }
+
+bool interrupt_forked() noexcept { return tls_forked; }
+
+const char* stopped_text() noexcept { return tls_forked ? kForkedText : kInterruptedText; }
 
 Clock::time_point poll_due() noexcept { return tls_raised ? Clock::time_point::min() : tls_due; }
 

@@ -18,6 +18,14 @@
 //
 // Threads without an interrupter (every other thread, native code) wait as
 // before, with no periodic wake.
+//
+// A handler may call fork() and return in both processes. In the child,
+// everything the call began belongs to the parent: its connection, its
+// handles, the worker it waits on, the locks it left to poll (a thread of
+// the parent may have held them at the fork). A poll tells the child so:
+// the call stops as if a handler had raised, and every wait of the call
+// returns without taking back a lock it left for the poll. The parent's
+// call goes on as if nothing happened.
 #pragma once
 
 #include <chrono>
@@ -29,6 +37,10 @@ inline constexpr std::chrono::milliseconds kInterruptPollPeriod{100};
 // What a call that a handler interrupted fails with (the binding layer
 // raises the handler's exception in its place).
 inline constexpr const char* kInterruptedText = "interrupted by a signal";
+
+// What a call fails with in a child that a handler it ran forked.
+inline constexpr const char* kForkedText =
+    "the call was begun before this process was forked; only the parent process can finish it";
 
 class Interrupter {
  public:
@@ -45,7 +57,8 @@ class Interrupter {
 
 // Installs an interrupter for the calling thread (none: `nullptr`) for the
 // life of the scope, its first poll due a period after the scope begins;
-// the previous one (and its due instant) comes back afterwards.
+// the previous one (and its due instant) comes back afterwards. The scope
+// belongs to the process it began in.
 class InterruptScope {
  public:
   explicit InterruptScope(Interrupter* interrupter) noexcept;
@@ -56,13 +69,16 @@ class InterruptScope {
  private:
   Interrupter* previous_;
   bool raised_before_;
+  bool forked_before_;
+  unsigned generation_before_;
   std::chrono::steady_clock::time_point due_before_;
 };
 
 // Polls the calling thread's interrupter if its poll is due, and makes the
 // next one due a period after this one ends; true once a handler has raised
-// in the current scope (from then on without polling again). Without an
-// interrupter: false, without reading the clock.
+// in the current scope, or once a handler forked and this is the child
+// (from then on without polling again). Without an interrupter: false,
+// without reading the clock.
 bool poll_if_due();
 
 // When poll_if_due will next poll: never (the latest instant) without an
@@ -70,8 +86,18 @@ bool poll_if_due();
 // wakes by this instant at the latest.
 std::chrono::steady_clock::time_point poll_due() noexcept;
 
+// Whether a handler that a poll of the current scope ran forked, and this
+// process is the child: the call stops and touches nothing it began.
+bool interrupt_forked() noexcept;
+
+// The words of a call that a poll stopped: kForkedText in a child that a
+// handler forked, else kInterruptedText.
+const char* stopped_text() noexcept;
+
 // poll_if_due for a wait that holds `lock`: released while the interrupter
-// runs (a poll may wait for the interpreter), and only then.
+// runs (a poll may wait for the interpreter), and only then. In a child
+// that a handler forked it stays released: it is the parent's copy, and a
+// thread of the parent may have held it at the fork.
 template <class Lock>
 bool poll_if_due(Lock& lock) {
   const std::chrono::steady_clock::time_point due = poll_due();
@@ -80,9 +106,9 @@ bool poll_if_due(Lock& lock) {
     return false;
   }
   lock.unlock();
-  const bool raised = poll_if_due();
-  lock.lock();
-  return raised;
+  const bool stop = poll_if_due();
+  if (!interrupt_forked()) lock.lock();
+  return stop;
 }
 
 // Ends the calling thread's current call as refused (Interrupter::
@@ -90,7 +116,8 @@ bool poll_if_due(Lock& lock) {
 // the call fails as interrupted.
 bool refuse_reentry();
 
-// Whether a handler has raised in the current scope (no polling).
+// Whether a handler has raised (or forked, see interrupt_forked) in the
+// current scope (no polling).
 bool interrupt_raised() noexcept;
 
 // Sleeps for `pause`, waking whenever a poll is due; returns early (false)

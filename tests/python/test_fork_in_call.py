@@ -1,0 +1,117 @@
+"""A signal handler that a call's wait runs (the call polls the interpreter
+while it waits) may fork and return in both processes. The child's call
+fails at once, leaving the parent's connection, handles and wait alone, and
+the child's next call works on its own connections; the parent's call goes
+on and gets its reply. The fork comes from a kernel timer's SIGALRM, while
+the call waits in C for the server: for the head, for the body, or in a
+pause between retries."""
+import json
+import textwrap
+
+import pytest
+
+from conftest import run_python
+from scripted_peer import ensure_reply, json_reply, ScriptedServer
+
+UC_BODY = json.dumps({"name": "c"})
+FS_BODY = "\x78\x00" * 3   # three unknown varint fields: an empty reply to the client
+
+
+def reply(module, **extra):
+    """A 200 that the module's call accepts."""
+    if module == "fs":
+        return {"status": 200, "headers": [["content-type", "application/proto"]],
+                "body": FS_BODY, **extra}
+    if module == "uc":
+        return json_reply({"name": "c"}, **extra)
+    return ensure_reply() | extra
+
+
+def script(module, wait):
+    """What the server answers first: a reply that comes after 0.6 s (its head,
+    or its body a byte at a time once the head is sent), or 503s that the
+    call retries after pauses (0.1 s, then longer) before the 200."""
+    if wait == "head":
+        return [reply(module, delay=0.6)]
+    if wait == "body":
+        length = len(reply(module)["body"])
+        return [reply(module, interval=0.6 / length)]
+    return [{"status": 503}] * 4
+
+
+# The call the process makes first, during which the handler forks, and the
+# child's next call.
+TRIAL = """
+import json, os, signal, sys, time, warnings
+warnings.simplefilter("ignore", DeprecationWarning)   # fork() in a handler
+from quillbrook_sdk import quillbrook_client_py as u
+
+calls = {
+    "uc": lambda: u.uc_client_py.UnityCatalogClient(BASE + "/api/2.1/unity-catalog")
+                   .catalog("c").get(),
+    "fs": lambda: u.file_service_client_py.FileServiceClient(BASE).delete_file("f"),
+    "cp": lambda: u.quillbrook_control_plane_client_py.QuillbrookClient(BASE),
+}
+
+def outcome(call):
+    try:
+        call()
+        return "served"
+    except BaseException as e:
+        return f"{type(e).__name__}: {e}"
+
+forks = []
+def fork(signum, frame):
+    forks.append((os.fork(), time.monotonic()))
+signal.signal(signal.SIGALRM, fork)
+start = time.monotonic()
+signal.setitimer(signal.ITIMER_REAL, FORK_AT)
+first = outcome(calls[MODULE])
+[(pid, forked_at)] = forks
+if pid == 0:
+    failed_after = time.monotonic() - forked_at
+    print(json.dumps({"child": first, "failed_after": failed_after,
+                      "next": outcome(calls[MODULE])}), flush=True)
+    os._exit(0)
+deadline = time.monotonic() + 10
+while (done := os.waitpid(pid, os.WNOHANG))[0] == 0 and time.monotonic() < deadline:
+    time.sleep(0.01)
+if done[0] == 0:
+    os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+print(json.dumps({"parent": first, "took": time.monotonic() - start,
+                  "child_ended": done[0] != 0}), flush=True)
+"""
+
+
+@pytest.fixture(scope="module")
+def server():
+    s = ScriptedServer()
+    yield s
+    s.close()
+
+
+@pytest.mark.parametrize("module", ["fs", "cp", "uc"])
+@pytest.mark.parametrize("wait, fork_at", [("head", 0.2), ("head", 0.45), ("body", 0.3),
+                                           ("pause", 0.2)])
+def test_the_child_of_a_handler_fails_at_once_and_the_parent_is_served(server, module, wait,
+                                                                       fork_at):
+    server.clear()
+    server.script(script(module, wait))
+    server.set_default(reply(module))
+    code = f"BASE = {server.url('').rstrip('/')!r}\nMODULE = {module!r}\nFORK_AT = {fork_at}\n"
+    done = run_python(code + TRIAL)
+    assert done.returncode == 0, done.stderr
+    lines = [json.loads(line) for line in done.stdout.splitlines()]
+    assert len(lines) == 2, done.stdout + done.stderr
+    child, parent = lines
+    assert parent["parent"] == "served"
+    assert parent["took"] < 5
+    assert parent["child_ended"]
+    assert "before this process was forked" in child["child"], child
+    assert child["failed_after"] < 1
+    if module == "uc":
+        # The module refuses every call of a process forked after its first.
+        assert child["next"].startswith("PanicException: "), child
+    else:
+        assert child["next"] == "served", child
