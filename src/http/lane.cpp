@@ -12,6 +12,7 @@
 #include "http/curl_setup.hpp"
 #include "http/pool_core.hpp"
 #include "http/transfer.hpp"
+#include "platform/runtime/fork.hpp"
 #include "platform/runtime/interrupt.hpp"
 #include "platform/runtime/reactor.hpp"
 
@@ -60,12 +61,18 @@ LaneSet::~LaneSet() {
   if (share_ != nullptr) curl_share_cleanup(share_);
 }
 
+// A set inherited through fork is reached only by the thread that forked
+// from inside a lane's callback, on its way out of libcurl, and alone: a
+// thread of the parent may have held a lock at the fork, which would stay
+// held in the child for ever.
 void LaneSet::lock_share(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-  static_cast<LaneSet*>(self)->share_locks_.at(data).lock();
+  auto* set = static_cast<LaneSet*>(self);
+  if (set->generation == rt::fork_generation()) set->share_locks_.at(data).lock();
 }
 
 void LaneSet::unlock_share(CURL*, curl_lock_data data, void* self) {
-  static_cast<LaneSet*>(self)->share_locks_.at(data).unlock();
+  auto* set = static_cast<LaneSet*>(self);
+  if (set->generation == rt::fork_generation()) set->share_locks_.at(data).unlock();
 }
 
 Lane* LaneSet::open(const PoolCore& pool) {
@@ -147,6 +154,9 @@ void lane_step(Transfer* t, std::chrono::milliseconds wait) {
   }
   int running = 0;
   curl_multi_perform(t->lane->multi, &running);
+  // Forked from inside a callback: the transfer is the parent's, and the
+  // child asks libcurl nothing more of it.
+  if (rt::interrupt_forked()) return;
   int left = 0;
   while (CURLMsg* msg = curl_multi_info_read(t->lane->multi, &left)) {
     if (msg->msg == CURLMSG_DONE) finish(t, msg->data.result);
@@ -154,12 +164,18 @@ void lane_step(Transfer* t, std::chrono::milliseconds wait) {
 }
 
 int lane_socket_opened(void* lane, curl_socket_t fd, curlsocktype) {
-  static_cast<Lane*>(lane)->sockets.push_back(fd);
+  try {
+    static_cast<Lane*>(lane)->sockets.push_back(fd);
+  } catch (...) {
+    return CURL_SOCKOPT_ERROR;  // an untracked socket is not opened
+  }
   return CURL_SOCKOPT_OK;
 }
 
 int lane_socket_closed(void* lane, curl_socket_t fd) {
-  std::erase(static_cast<Lane*>(lane)->sockets, fd);
+  auto* l = static_cast<Lane*>(lane);
+  std::erase(l->sockets, fd);
+  if (l->generation != rt::fork_generation()) return 0;
   return ::close(fd) == 0 ? 0 : 1;
 }
 

@@ -153,14 +153,19 @@ void lane_release(Transfer* t);
 // timer), performs what it allows and reaps a finished transfer.
 void lane_step(Transfer* t, std::chrono::milliseconds wait);
 
-// libcurl's socket hooks of a lane's handle: they keep Lane::sockets.
+// libcurl's socket hooks of a lane's handle: they keep Lane::sockets. A
+// lane inherited through fork closes nothing: libcurl reaches one only on
+// its way out of a callback that the child was forked from, whose sockets
+// were let go of at the fork, and the numbers may since name descriptors
+// of the child's own.
 int lane_socket_opened(void* lane, curl_socket_t fd, curlsocktype purpose);
 int lane_socket_closed(void* lane, curl_socket_t fd);
 
-// In a child forked from inside a callback of the lane, which libcurl goes
-// on running: each of the child's copies of the lane's sockets is made to
-// lead nowhere (an unconnected socket under the same number), so that what
-// libcurl does with them on its way out (read, write a TLS alert, close)
+// In a child forked from inside a callback of the lane (at the fork, before
+// any code of the child's own runs), which libcurl goes on running once the
+// callback returns: each of the child's copies of the lane's sockets is
+// made to lead nowhere (an unconnected socket under the same number), so
+// that what libcurl does with them on its way out (read, write a TLS alert)
 // never reaches the parent's connections. The parent's sockets are not
 // touched (no shutdown: that would act on the connection itself).
 void lane_leave_sockets(Lane& lane) noexcept;

@@ -95,6 +95,11 @@ std::expected<Response, RetryError> RetryableRequest::send() && {
       bool give_up = retries == max_retries_ || elapsed() > retry_timeout_ || status < 500;
       if (give_up) {
         auto body = error_body(response);
+        // A handler forked while the body was read: the child's call ends
+        // with the fork's words, not a status it could not read the reply of.
+        if (!body && rt::interrupt_forked()) {
+          return std::unexpected(exhausted(retries, std::move(body).error()));
+        }
         if (status >= 500) {
           // The last reply stays reachable (a service may explain itself in
           // it); a body that cannot be read leaves only the status.

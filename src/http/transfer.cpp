@@ -10,6 +10,7 @@
 
 #include "http/pool_core.hpp"
 #include "http/pool_driver.hpp"
+#include "platform/runtime/fork.hpp"
 #include "platform/runtime/interrupt.hpp"
 #include "platform/text/duration.hpp"
 
@@ -72,14 +73,13 @@ bool read_status_line(std::string_view line, std::uint16_t& code, long& version)
   return false;
 }
 
-// The short count that ends a lane's transfer from its body callback. A
-// poll made there may have run a handler that forked: in the child, libcurl
-// goes on with the parent's connection once the callback returns (to end
-// the transfer, close the connection, perhaps send a TLS alert), so the
-// child first lets go of its copies of the lane's sockets.
-std::size_t end_from_callback(Transfer& t, std::size_t bytes) {
-  if (rt::interrupt_forked()) lane_leave_sockets(*t.lane);
-  return bytes == 0 ? 1 : 0;
+// A poll made inside the body callback may run a handler that forks: the
+// child returns into libcurl, which goes on with the parent's connection
+// (to end the transfer, close the connection, perhaps send a TLS alert).
+// At the fork, before any code of the child's own can reuse a descriptor's
+// number, the child lets go of its copies of the lane's sockets.
+void lane_forked_inside(const void* lane) noexcept {
+  lane_leave_sockets(*static_cast<Lane*>(const_cast<void*>(lane)));
 }
 
 }  // namespace
@@ -165,12 +165,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
   if (t->sink != nullptr) {
     // The reader's own thread, on a lane: the bytes go to it where they lie.
     // Bytes that come after it is full end the transfer (a short count), as
-    // do bytes that come once the call's interrupter raised: one step of
-    // libcurl can bring megabytes, so the call polls between its pieces
-    // (and the reader may poll inside one).
-    if (t->sink_full || rt::poll_if_due()) return end_from_callback(*t, bytes);
+    // do bytes that come once the call's interrupter raised (or forked):
+    // one step of libcurl can bring megabytes, so the call polls between
+    // its pieces (and the reader may poll inside one).
+    const rt::FillingMark inside(t->lane, &lane_forked_inside);
+    if (t->sink_full || rt::poll_if_due()) return bytes == 0 ? 1 : 0;
     if (!(*t->sink)(std::string_view(data, bytes))) t->sink_full = true;
-    if (rt::interrupt_forked()) return end_from_callback(*t, bytes);
+    if (rt::interrupt_forked()) return bytes == 0 ? 1 : 0;
     return bytes;
   }
   {

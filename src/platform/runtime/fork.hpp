@@ -18,9 +18,12 @@ unsigned fork_generation() noexcept;
 //
 // A thread that forks from inside a fill is still inside it in the child.
 // Each of its marks' `forked` hooks then runs in the child, at the fork,
-// before any other thread exists there (a once-cell claims its running
-// state for the child, so that no thread of the child takes the cell over
-// from the one still filling it).
+// before any other thread exists there and before any code of the child's
+// own (a once-cell claims its running state for the child, so that no
+// thread of the child takes the cell over from the one still filling it).
+// The same holds for a thread inside a library's callback, which the child
+// returns into: a mark lets the child settle at the fork what that library
+// will go on with (a connection's sockets).
 class FillingMark {
  public:
   using Forked = void (*)(const void* what) noexcept;
