@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,17 +23,37 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What a name stands for: one stream has many names (`dir//name`, a
+// symbolic link, `/proc/self/fd/N`), but one device and inode.
+struct Identity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const Identity&) const = default;
+};
+
+// The identity of what `path` names, following symbolic links; none when
+// it cannot be found. stat() of a FIFO does not wait for a writer.
+std::optional<Identity> identity_of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return Identity{st.st_dev, st.st_ino};
+}
+
 // One stream's read in one process. Entries are never freed: the roots
 // they hold are served to libcurl for the rest of the process (without a
 // copy), and there is one per name a process is given, rarely more.
 struct Entry {
-  Entry(std::string p, unsigned g) : path(std::move(p)), generation(g) {}
+  Entry(std::string p, unsigned g, std::optional<Identity> i)
+      : path(std::move(p)), generation(g), identity(i) {}
 
   enum State : int { kUnread, kReading, kRead };
 
   const std::string path;
   const unsigned generation;  // the process that made it (rt::fork_generation)
-  Entry* next = nullptr;      // set before the entry is published
+  // What `path` named when the entry was made: a child knows its parent's
+  // stream by it under another name.
+  const std::optional<Identity> identity;
+  Entry* next = nullptr;  // set before the entry is published
 
   std::atomic<int> state{kUnread};
   std::mutex mutex;
@@ -66,24 +87,39 @@ constexpr const char* kReadByParent =
 // (in this process, or in a parent before the fork), else this process's
 // own. A parent's entry that was not read is never touched: the thread
 // reading it, and the lock it may hold, stayed in the parent. Nor is its
-// stream: a parent's thread made that entry to read it, and may hold it
-// open with part of its bytes taken (even between reads, after an
-// interrupt), so this process's own entry is read already, as refused.
+// stream, under any name: a parent's thread made that entry to read it,
+// and may hold it open with part of its bytes taken (even between reads,
+// after an interrupt), so this process's own entry is read already, as
+// refused. Entries that were read are found by their name alone: a FIFO
+// closed and removed may leave its inode to a new one, whose roots the old
+// ones must not stand for.
 Entry& entry_for(const std::string& path) {
   const unsigned generation = rt::fork_generation();
+  // Found once, and only when needed: most calls find their entry by name.
+  std::optional<std::optional<Identity>> identity;
+  auto identity_of_path = [&]() -> const std::optional<Identity>& {
+    if (!identity) identity = identity_of(path);
+    return *identity;
+  };
   Entry* head = g_entries.load(std::memory_order_acquire);
   Entry* fresh = nullptr;
   for (;;) {
     bool parent_reads = false;
     for (Entry* e = head; e != nullptr; e = e->next) {
-      if (e->path != path) continue;
-      if (e->generation == generation || e->state.load(std::memory_order_acquire) == Entry::kRead) {
-        delete fresh;
-        return *e;
+      if (e->path == path) {
+        if (e->generation == generation ||
+            e->state.load(std::memory_order_acquire) == Entry::kRead) {
+          delete fresh;
+          return *e;
+        }
+        parent_reads = true;
+      } else if (e->generation != generation && e->identity &&
+                 e->state.load(std::memory_order_acquire) != Entry::kRead &&
+                 e->identity == identity_of_path()) {
+        parent_reads = true;
       }
-      parent_reads = true;
     }
-    if (fresh == nullptr) fresh = new Entry(path, generation);
+    if (fresh == nullptr) fresh = new Entry(path, generation, identity_of_path());
     // Published by the exchange below.
     fresh->state.store(parent_reads ? Entry::kRead : Entry::kUnread, std::memory_order_relaxed);
     if (parent_reads) fresh->problem = kReadByParent;

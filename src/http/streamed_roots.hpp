@@ -8,9 +8,10 @@
 // (platform/runtime/interrupt.hpp), and a bound on its size. What it gave
 // is kept for the life of the process and served from memory to every
 // connection. A child forked after the read keeps what was read. One forked
-// while a thread of its parent was reading never opens the stream (the two
-// processes would each take part of its bytes): its calls are refused, and
-// the parent's read goes on whole.
+// while a thread of its parent was reading never opens the stream, under any
+// name (it is known by its device and inode), since the two processes would
+// each take part of its bytes: its calls are refused, and the parent's read
+// goes on whole.
 #pragma once
 
 #include <chrono>

@@ -437,13 +437,16 @@ class Scripted:
 
 
 def test_a_child_forked_while_the_parent_reads_the_stream_never_reads_it(pki, server, tmp_path):
-    """The parent has read half of the roots when it forks: the child's calls
-    are refused at once, naming the variable; the parent's read gets every
-    byte; a child forked after the read is served from memory."""
+    """The parent has read half of the roots when it forks: the calls of a
+    child are refused at once, naming the variable, whichever name of the
+    stream the child gives; the parent's read gets every byte; a child forked
+    after the read is served from memory."""
     fifo = tmp_path / "roots"
     os.mkfifo(fifo)
+    (tmp_path / "link").symlink_to("roots")
+    names = [str(fifo), f"{tmp_path}//roots", str(tmp_path / "link")]
     code = textwrap.dedent(f"""
-        import json, os, sys, threading, time, warnings
+        import json, os, signal, sys, threading, time, warnings
         warnings.simplefilter("ignore", DeprecationWarning)   # fork() of a threaded process
         import quillbrook_sdk.quillbrook_client_py as u
         watchdog = threading.Timer(20, os._exit, (3,))   # a call that hangs ends the run
@@ -454,26 +457,33 @@ def test_a_child_forked_while_the_parent_reads_the_stream_never_reads_it(pki, se
         reader.start()
         sys.stdin.readline()   # the reader has half of the roots
 
-        def in_child(calls):
+        def in_child(name, calls):
             pid = os.fork()
             if pid == 0:
+                signal.alarm(5)   # a call that hangs ends the child
+                os.environ["SSL_CERT_FILE"] = name
+                made = u.file_service_client_py.FileServiceClient({server.base!r})
                 out = []
                 for _ in range(calls):
                     start = time.monotonic()
                     try:
-                        client.delete_file("child")
+                        made.delete_file("child")
                         out.append("served")
                     except u.file_service_client_py.FileServiceError as e:
                         out.append([str(e), time.monotonic() - start])
                 print(json.dumps(out), flush=True)
                 os._exit(0)
-            os.waitpid(pid, 0)
+            _, status = os.waitpid(pid, 0)
+            if status:
+                print(json.dumps(f"the child naming {{name}} ended with status {{status}}"),
+                      flush=True)
 
-        in_child(2)
+        for name in {names!r}:
+            in_child(name, 2)
         print("forked", flush=True)
         reader.join()
         client.delete_file("again")
-        in_child(1)
+        in_child({str(fifo)!r}, 1)
     """)
     ca = pki["ca"].read_bytes()
     run = Scripted(code, fifo)
@@ -481,18 +491,19 @@ def test_a_child_forked_while_the_parent_reads_the_stream_never_reads_it(pki, se
     with open(fifo, "wb", buffering=0) as roots:
         roots.write(ca[:len(ca) // 2])
         run.tell("begun")
-        child = json.loads(run.proc.stdout.readline())
+        children = [json.loads(run.proc.stdout.readline()) for _ in names]
         run.await_line("forked")
         roots.write(ca[len(ca) // 2:])
     out, err = run.finish()
     assert run.proc.returncode == 0, err
-    refused = (f"SSL_CERT_FILE is set to {fifo}, which was being read by the parent process "
-               "when this one was forked, so this process cannot read it whole; make an HTTPS "
-               "call before forking, or name a regular file")
-    assert len(child) == 2
-    for text, took in child:
-        assert refused in text, text
-        assert took < 1, took
+    for name, child in zip(names, children):
+        refused = (f"SSL_CERT_FILE is set to {name}, which was being read by the parent process "
+                   "when this one was forked, so this process cannot read it whole; make an "
+                   "HTTPS call before forking, or name a regular file")
+        assert len(child) == 2, child
+        for text, took in child:
+            assert refused in text, text
+            assert took < 1, took
     assert json.loads(out) == ["served"]
     assert server.requests - requests == 3   # the parent's two calls, the last child's one
 

@@ -1,8 +1,8 @@
 // Roots read from a FIFO: once per process, shared by concurrent callers,
 // bounded by the stall limit and the size limit, resumed, not lost, after
-// the reader's interrupter raised, never split with a forked child (nor
-// with one that a handler run during the read forked), and never awaited
-// by the thread that reads it.
+// the reader's interrupter raised, never split with a forked child under
+// any name (nor with one that a handler run during the read forked), and
+// never awaited by the thread that reads it.
 #include "http/streamed_roots.hpp"
 
 #include <fcntl.h>
@@ -57,9 +57,17 @@ class Fifo {
   }
   ~Fifo() {
     ::unlink(path_.c_str());
+    ::unlink(link_path().c_str());
     ::rmdir(dir_.c_str());
   }
   const std::string& path() const { return path_; }
+  const std::string& dir() const { return dir_; }
+
+  // A symbolic link to the FIFO, beside it.
+  std::string link() const {
+    EXPECT_EQ(::symlink("roots", link_path().c_str()), 0);
+    return link_path();
+  }
 
   // Opens the writing end (waiting for a reader), writes `text`, and
   // closes it unless told to keep it open.
@@ -72,6 +80,8 @@ class Fifo {
   }
 
  private:
+  std::string link_path() const { return dir_ + "/link"; }
+
   std::string dir_;
   std::string path_;
 };
@@ -182,10 +192,10 @@ TEST(StreamedRoots, AnInterruptedReadIsResumedByTheNextCaller) {
   EXPECT_EQ(**roots, pem);
 }
 
-// A child forked while its parent reads never opens the stream: it would
-// take part of the bytes, and both would judge a piece. Its calls are
-// refused at once; the parent's read goes on whole, and a child forked
-// after it serves from memory.
+// A child forked while its parent reads never opens the stream, under
+// whatever name it is given: it would take part of the bytes, and both
+// would judge a piece. Its calls are refused at once; the parent's read
+// goes on whole, and a child forked after it serves from memory.
 TEST(StreamedRoots, AChildForkedDuringTheReadLeavesTheStreamToItsParent) {
   using qb::testing::in_child;
   const std::string pem = kPem;
@@ -193,13 +203,15 @@ TEST(StreamedRoots, AChildForkedDuringTheReadLeavesTheStreamToItsParent) {
   const std::string refused =
       "was being read by the parent process when this one was forked, so this process cannot "
       "read it whole; make an HTTPS call before forking, or name a regular file";
+  // A child that opens the stream instead waits on it: it is ended long
+  // before the parent's read would stall.
   auto child_is_refused = [&](const std::string& path) {
     return in_child(
         [&] {
           auto roots = http::read_streamed_roots(path, 10s);
           return !roots && !roots.error().interrupted && roots.error().problem == refused ? 0 : 1;
         },
-        5s);
+        2s);
   };
   for (const bool interrupted_first : {false, true}) {
     SCOPED_TRACE(interrupted_first ? "the parent's read was interrupted" : "a thread reads");
@@ -221,7 +233,14 @@ TEST(StreamedRoots, AChildForkedDuringTheReadLeavesTheStreamToItsParent) {
     }
     writer.join();
     std::this_thread::sleep_for(50ms);  // the first half is read
-    EXPECT_EQ(child_is_refused(fifo.path()), "exit 0");
+    // The same stream through a descriptor of its own, which the child inherits.
+    const int opened = ::open(fifo.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(opened, 0);
+    for (const std::string& name : {fifo.path(), fifo.dir() + "//roots", fifo.link(),
+                                    "/proc/self/fd/" + std::to_string(opened)}) {
+      EXPECT_EQ(child_is_refused(name), "exit 0") << name;
+    }
+    ::close(opened);
     ASSERT_EQ(::write(fd, pem.data() + half, pem.size() - half),
               static_cast<ssize_t>(pem.size() - half));
     ::close(fd);
