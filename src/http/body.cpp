@@ -58,8 +58,9 @@ void release_reader(Transfer* t) noexcept {
   }
   // The reader's hold passes to a task, so that the transfer (and its easy
   // handle, whose connection stays in the pool) is always freed on the
-  // worker. A finished transfer can wait for the worker's next tick; an
-  // unfinished one is taken out of the multi handle now.
+  // worker. A finished transfer can wait for the worker's next tick (or for
+  // a thread started for it, where the worker's ended); an unfinished one is
+  // taken out of the multi handle now.
   t->cancel_task.task.run = [](rt::Task* task) {
     Transfer* t = TransferTask::of(task);
     t->driver->cancel(t);

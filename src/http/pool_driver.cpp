@@ -124,12 +124,14 @@ void PoolDriver::add(Transfer* t) {
     return;
   }
   t->in_multi = true;
+  ++transfers_;
   // Adding sets a timeout of zero: the timer starts the transfer.
 }
 
 void PoolDriver::finish(Transfer* t, CURLcode rc) {
   curl_multi_remove_handle(multi_, t->easy);
   t->in_multi = false;
+  --transfers_;
   record_end(*t, rc);
   wake(t);
   finished_.push_back(t);
@@ -139,6 +141,7 @@ void PoolDriver::cancel(Transfer* t) {
   if (t->in_multi) {
     curl_multi_remove_handle(multi_, t->easy);
     t->in_multi = false;
+    --transfers_;
     release(t);
   }
 }

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
@@ -43,6 +44,8 @@ class PoolDriver final : public rt::ReactorHandler {
 
   void on_io(int fd, std::uint32_t events) override;
   void on_timer() override;
+  // While any transfer is in the multi handle, moving bytes or not.
+  bool busy() const noexcept override { return transfers_ != 0; }
 
   // Callbacks only queue the reader's wake-up: one socket action often
   // brings the head, the body and the end of a small response, and the
@@ -61,6 +64,7 @@ class PoolDriver final : public rt::ReactorHandler {
   rt::Reactor* reactor_ = nullptr;
   std::uint32_t id_ = 0;
   std::unordered_set<int> fds_;
+  std::size_t transfers_ = 0;  // in the multi handle
   bool closing_ = false;
   std::vector<Transfer*> woken_;
   std::vector<Transfer*> finished_;

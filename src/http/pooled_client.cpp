@@ -76,7 +76,13 @@ std::optional<ClientError> hand_to_worker(Transfer* t, const Request& request,
     if (!driver->attached()) driver->attach(driver->bound.load(std::memory_order_acquire));
     driver->add(t);
   };
-  reactor.post(&t->submit_task.task);
+  // The worker's thread may have ended for want of work: the transfer goes
+  // only to one that is certain to run it.
+  if (auto posted = reactor.post_with_thread(&t->submit_task.task); !posted) {
+    delete t;
+    return ClientError::other(ClientError::Kind::Request, request.url.href(), FailureClass::Other,
+                              std::move(posted.error().message));
+  }
   return std::nullopt;
 }
 

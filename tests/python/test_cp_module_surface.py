@@ -92,28 +92,41 @@ def test_text_signatures_and_docs():
             pass
 
 
-def test_import_starts_no_thread_and_the_first_client_does():
+def test_import_sets_up_no_runtime_and_the_first_client_one_without_a_thread():
+    # The runtime (an epoll set per worker) comes with the first client, not
+    # the import; its workers start no thread for a call that runs on the
+    # calling thread.
     server = ScriptedServer()
     server.reply_with(ensure_reply())
     code = textwrap.dedent(f"""
         import os
         def threads():
             return len(os.listdir("/proc/self/task"))
-        before = threads()
+        def epoll_sets():
+            count = 0
+            for fd in os.listdir("/proc/self/fd"):
+                try:
+                    count += os.readlink(f"/proc/self/fd/{{fd}}") == "anon_inode:[eventpoll]"
+                except OSError:
+                    pass   # the listing's own descriptor, closed by now
+            return count
+        before = threads(), epoll_sets()
         import quillbrook_sdk.quillbrook_client_py as umbrella
         cp = umbrella.quillbrook_control_plane_client_py
         cp._encode_execution_spec(cp.Execution())
-        after_import = threads()
+        after_import = threads(), epoll_sets()
         cp.QuillbrookClient({server.url()!r})
-        print(before, after_import, threads())
+        print(*before, *after_import, threads(), epoll_sets())
     """)
     try:
         done = run_python(code, env={"QUILLBROOK_WORKER_THREADS": "2"})
     finally:
         server.close()
-    before, after_import, after_client = map(int, done.stdout.split())
-    assert before == after_import
-    assert after_client > after_import
+    threads_before, sets_before, threads_imported, sets_imported, threads_after, sets_after = (
+        map(int, done.stdout.split()))
+    assert (threads_imported, sets_imported) == (threads_before, sets_before)
+    assert sets_after == sets_imported + 2
+    assert threads_after == threads_imported
 
 
 # --- payload codecs -------------------------------------------------------------

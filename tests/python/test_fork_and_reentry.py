@@ -4,7 +4,8 @@ and from Python code that the set-up itself runs.
 
 A child forked while the parent's threads are inside that set-up exits at
 once, and makes its own first client: it neither waits on nor tears down
-what belongs to the parent. A call made from inside the set-up, on the
+what belongs to the parent. A child forked from a thread ends with its
+only Python thread, whatever module its calls set up. A call made from inside the set-up, on the
 thread doing it (an import hook of the user's), fails with RuntimeError
 instead of waiting for itself, and the call that ran the hook goes on.
 
@@ -31,6 +32,23 @@ def peer():
     p.proc.stdout.close()
 
 
+# A child's end as its parent sees it within 10 s: "exit N", or "hung" (it
+# is killed then).
+CHILD_END = """
+import os, signal, time
+
+def child_end(pid):
+    deadline = time.monotonic() + 10
+    while (done := os.waitpid(pid, os.WNOHANG))[0] == 0 and time.monotonic() < deadline:
+        time.sleep(0.01)
+    if done[0] == 0:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        return "hung"
+    return f"exit {os.waitstatus_to_exitcode(done[1])}"
+"""
+
+
 # Each scenario runs in a process of its own, forked from a script that has
 # imported the module but made no call: there, 12 threads start the
 # process's first calls (replies held 300 ms) and the main thread forks 10 ms
@@ -40,7 +58,7 @@ def peer():
 # 200 ms (an import hook that sleeps), so that the other threads are
 # certainly waiting on it at the fork; "timed" leaves the window to chance.
 FORK_SCRIPT = """
-import builtins, os, signal, sys, threading, time, warnings
+import builtins, os, sys, threading, time, warnings
 warnings.simplefilter("ignore", DeprecationWarning)   # fork() of a threaded process
 from quillbrook_sdk import quillbrook_client_py as u
 
@@ -66,15 +84,7 @@ def scenario(held):
     pid = os.fork()
     if pid == 0:
         sys.exit(0)
-    deadline = time.monotonic() + 10
-    while (done := os.waitpid(pid, os.WNOHANG))[0] == 0 and time.monotonic() < deadline:
-        time.sleep(0.01)
-    if done[0] == 0:
-        os.kill(pid, signal.SIGKILL)
-        os.waitpid(pid, 0)
-        outcome = "child hung"
-    else:
-        outcome = f"child exit {os.waitstatus_to_exitcode(done[1])}"
+    outcome = "child " + child_end(pid)
     for t in threads:
         t.join()
     return outcome + (f", parent {failures!r}" if failures else "")
@@ -90,7 +100,7 @@ for held in SCENARIOS:
 
 def test_a_child_forked_during_the_first_calls_exits_at_once(peer):
     scenarios = [True] + [False] * 5
-    code = f"BASE = {peer.base!r}\nSCENARIOS = {scenarios!r}\n" + FORK_SCRIPT
+    code = f"BASE = {peer.base!r}\nSCENARIOS = {scenarios!r}\n" + CHILD_END + FORK_SCRIPT
     done = run_python(code)
     assert done.returncode == 0, done.stderr
     assert done.stdout.splitlines() == ["child exit 0"] * len(scenarios), done.stderr
@@ -143,6 +153,55 @@ def test_a_child_forked_while_a_thread_makes_the_first_client_makes_its_own(peer
         cp_server.close()
     assert done.returncode == 0, done.stderr
     assert done.stdout.splitlines() == ["child exit 0, parent made 1"] * trials, done.stderr
+
+
+# A thread forks; the child makes one plain call of a module and ends its
+# only Python thread with sys.exit. Nothing of the module may keep the child
+# alive then: its parent gives it 10 s, then kills it and says so. The
+# children start from a process that has made no call.
+LAST_THREAD_SCRIPT = """
+import os, sys, threading, warnings
+warnings.simplefilter("ignore", DeprecationWarning)   # fork() of a threaded process
+from quillbrook_sdk import quillbrook_client_py as u
+
+CALLS = {
+    "file service": lambda: u.file_service_client_py.FileServiceClient(FS)
+        .get_directory_metadata("d"),
+    "control plane": lambda: u.quillbrook_control_plane_client_py.QuillbrookClient(CP),
+    "unity catalog": lambda: u.uc_client_py.UnityCatalogClient(UC).secret("s").delete(),
+}
+
+def fork_and_wait(call, outcome):
+    pid = os.fork()
+    if pid == 0:
+        try:
+            call()
+        except BaseException:
+            os._exit(3)
+        sys.exit(0)
+    outcome.append(child_end(pid))
+
+for name, call in CALLS.items():
+    outcome = []
+    thread = threading.Thread(target=fork_and_wait, args=(call, outcome))
+    thread.start()
+    thread.join()
+    print(name, *outcome, flush=True)
+"""
+
+
+def test_a_child_forked_from_a_thread_ends_with_its_last_python_thread(peer):
+    server = ScriptedServer()
+    try:
+        server.set_default(ensure_reply())
+        code = (f"FS = {peer.base!r}\nCP = {server.url('/')!r}\nUC = {server.url('/uc')!r}\n"
+                + CHILD_END + LAST_THREAD_SCRIPT)
+        done = run_python(code)
+    finally:
+        server.close()
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == [
+        "file service exit 0", "control plane exit 0", "unity catalog exit 0"], done.stderr
 
 
 def test_a_call_from_inside_the_first_calls_set_up_fails_and_the_first_goes_on(peer):

@@ -1,16 +1,13 @@
-// Building a runtime: one epoll set, one eventfd and one thread per worker.
+// Building a runtime: one epoll set and one eventfd per worker; the threads
+// come with the work.
 #include "platform/runtime/module_runtime.hpp"
 
 #include <sched.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <exception>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -22,10 +19,6 @@ namespace {
 
 thread_local ModuleRuntime* tls_current = nullptr;
 
-RuntimeError io_error(std::string_view what, int err) {
-  return {RuntimeError::Kind::Io, std::string(what) + ": " + std::strerror(err)};
-}
-
 std::size_t available_processors() {
   cpu_set_t set;
   if (::sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -34,29 +27,6 @@ std::size_t available_processors() {
   }
   unsigned n = std::thread::hardware_concurrency();
   return n > 0 ? n : 1;
-}
-
-// Starts one worker. Its reactor is never freed: the thread runs until the
-// process ends.
-std::expected<Reactor*, RuntimeError> start_reactor() {
-  int epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
-  if (epoll_fd < 0) return std::unexpected(io_error("epoll_create1", errno));
-  int wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake_fd < 0) {
-    int err = errno;
-    ::close(epoll_fd);
-    return std::unexpected(io_error("eventfd", err));
-  }
-  auto* reactor = new Reactor(epoll_fd, wake_fd);
-  try {
-    std::thread([reactor] { reactor->run(); }).detach();
-  } catch (const std::system_error& e) {
-    delete reactor;
-    ::close(wake_fd);
-    ::close(epoll_fd);
-    return std::unexpected(RuntimeError{RuntimeError::Kind::Io, e.what()});
-  }
-  return reactor;
 }
 
 }  // namespace
@@ -84,14 +54,17 @@ std::expected<std::shared_ptr<ModuleRuntime>, RuntimeError> ModuleRuntime::creat
     if (!n) return std::unexpected(n.error());
     workers = *n;
   }
+  std::vector<std::unique_ptr<Reactor>> made;
+  made.reserve(workers);
+  for (std::size_t i = 0; i < workers; ++i) {
+    auto reactor = Reactor::create(settings.idle_limit);
+    // Those made so far never had a thread: they go with their descriptors.
+    if (!reactor) return std::unexpected(reactor.error());
+    made.push_back(std::move(*reactor));
+  }
   std::shared_ptr<ModuleRuntime> runtime(new ModuleRuntime());
   runtime->reactors_.reserve(workers);
-  for (std::size_t i = 0; i < workers; ++i) {
-    auto reactor = start_reactor();
-    // Workers already started keep running idle; nothing can reach them.
-    if (!reactor) return std::unexpected(reactor.error());
-    runtime->reactors_.push_back(*reactor);
-  }
+  for (auto& reactor : made) runtime->reactors_.push_back(reactor.release());
   return runtime;
 }
 

@@ -1,8 +1,10 @@
-// The module runtime: a fixed set of worker threads (reactors) that drive the
-// I/O of every connection pool used under it. Each client module creates one
-// on first need, in a process-wide cell, and never shuts it down. A child
-// made by fork has none of its parent's worker threads: each module keeps its
-// runtime in a ProcessCell, so the child starts a runtime of its own.
+// The module runtime: a fixed set of workers (reactors) that drive the I/O
+// of every connection pool used under it. Each client module creates one on
+// first need, in a process-wide cell, and never shuts it down; a worker's
+// thread, though, runs only while it has work (see reactor.hpp), so an idle
+// runtime holds descriptors but no thread. A child made by fork has none of
+// its parent's worker threads: each module keeps its runtime in a
+// ProcessCell, so the child starts a runtime of its own.
 //
 // A calling thread does its own work (signing, the retry loop, decoding) and
 // blocks on the transfers it hands to a worker; `block_on` marks the runtime
@@ -11,26 +13,18 @@
 // runtime (native tools, tests) uses `ModuleRuntime::fallback()`.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <expected>
 #include <memory>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/runtime/reactor.hpp"
+#include "platform/runtime/runtime_error.hpp"
 
 namespace qb::rt {
-
-// Why a runtime could not be built. `Io`: the operating system refused
-// threads or descriptors (the call may succeed later). `Config`: the worker
-// count variable is malformed (a fatal error of the program).
-struct RuntimeError {
-  enum class Kind : std::uint8_t { Io, Config };
-  Kind kind;
-  std::string message;
-};
 
 // The environment variable that sets the worker count; unset, the runtime
 // starts one worker per processor available to the process.
@@ -39,6 +33,11 @@ inline constexpr const char* kWorkerThreadsVariable = "QUILLBROOK_WORKER_THREADS
 struct RuntimeSettings {
   // 0: from the environment variable, else the available processors.
   std::size_t worker_threads = 0;
+  // How long a worker's thread waits without work before it ends: long
+  // enough that a caller's next call finds it, short enough that a process
+  // whose Python threads have ended is not kept waiting long. Tests
+  // shorten it.
+  std::chrono::milliseconds idle_limit = std::chrono::seconds(2);
 };
 
 class ModuleRuntime {
@@ -81,7 +80,7 @@ class ModuleRuntime {
 
   ModuleRuntime() = default;
 
-  // Reactors live as long as their threads, that is, for the whole process.
+  // Never freed: pools bound to a reactor keep its address.
   std::vector<Reactor*> reactors_;
   std::atomic<std::size_t> next_{0};
 };

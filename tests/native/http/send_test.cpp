@@ -1,7 +1,8 @@
 // Requests as the server sees them: the bearer signer's header, refused
 // header values, the request line and body, and connection sharing between
-// copies of a client, also across a fork, calls that overlap, and bodies
-// that GET and HEAD cannot carry.
+// copies of a client, also across a fork and across the comings and goings
+// of a worker's thread, calls that overlap, and bodies that GET and HEAD
+// cannot carry.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,12 +15,15 @@
 #include "http/client.hpp"
 #include "http/pooled_client.hpp"
 #include "peer_process.hpp"
+#include "platform/runtime/module_runtime.hpp"
+#include "runtime/reactor_probe.hpp"
 #include "scripted_server_test.hpp"
 #include "test_support.hpp"
 
 namespace {
 
 using namespace qb;
+using namespace std::chrono_literals;
 
 using SendTest = test::ScriptedServerTest;
 
@@ -307,6 +311,40 @@ TEST_F(SendTest, AResponseBegunBeforeAForkFailsInTheChildAndCompletesInTheParent
   auto body = response->body.read_all();
   ASSERT_TRUE(body) << body.error().text();
   EXPECT_EQ(body->size(), std::size_t{16} << 20);
+}
+
+// Through the pool's worker: its thread ends once idle while the pool keeps
+// its connection, and the next call starts one again and goes out on that
+// connection. A body the server holds back past the idle limit (a byte each
+// 100 ms) keeps the thread: the transfer is under way even while no byte
+// moves.
+TEST_F(SendTest, AWorkerThreadEndsWhenIdleAndThePoolKeepsItsConnection) {
+  auto runtime = rt::ModuleRuntime::create({.worker_threads = 1, .idle_limit = 50ms}).value();
+  rt::Reactor& reactor = runtime->pick_reactor();
+  auto client = test::make_test_client({.pool = {.stall_limit = 5s, .lanes = false}});
+  auto fetch = [&](const std::string& path) {
+    return runtime->block_on([&]() -> std::string {
+      auto r = client.execute(client.request("GET", server_->url(path)));
+      if (!r) return r.error().text();
+      auto body = r->body.read_all();
+      return body ? *body : body.error().text();
+    });
+  };
+  const int before = server_->connections();
+  EXPECT_EQ(fetch("/1"), "ok");
+  ASSERT_TRUE(qb::testing::thread_ends(qb::testing::reactor_thread(reactor)));
+  const auto started = reactor.threads_started();
+  EXPECT_EQ(fetch("/2"), "ok");
+  EXPECT_EQ(reactor.threads_started(), started + 1);
+
+  server_->script(R"([{"status": 200, "body": "slow", "interval": 0.1}])");
+  EXPECT_EQ(fetch("/3"), "slow");
+
+  EXPECT_EQ(server_->connections(), before + 1);
+  std::map<std::string, int> connection;
+  for (const auto& r : server_->requests()) connection[r.path] = r.connection;
+  EXPECT_EQ(connection["/2"], connection["/1"]);
+  EXPECT_EQ(connection["/3"], connection["/1"]);
 }
 
 // Plain HTTP/1.1 never multiplexes: a call that finds the pool's connection

@@ -1,10 +1,15 @@
 // The module runtime: worker count from the environment, tasks run on the
-// workers in posting order, timers fire, block_on makes a runtime current;
-// a forked child fills its own process cells and destroys only its own.
+// workers in posting order, block_on makes a runtime current; a worker's
+// thread comes with work and goes when idle (never while a handler is busy,
+// never losing a post, never two at once), and what it drove waits for the
+// next one; a forked child fills its own process cells and destroys only
+// its own.
 #include "platform/runtime/module_runtime.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +17,7 @@
 #include <latch>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -19,12 +25,16 @@
 
 #include "platform/child_process.hpp"
 #include "platform/runtime/process_cell.hpp"
+#include "runtime/reactor_probe.hpp"
 
 namespace {
 
 using namespace qb::rt;
 using namespace std::chrono_literals;
 using qb::testing::in_child;
+using qb::testing::reactor_thread;
+using qb::testing::thread_alive;
+using qb::testing::thread_ends;
 
 TEST(ModuleRuntime, WorkerCountComesFromTheEnvironment) {
   ::setenv(kWorkerThreadsVariable, "3", 1);
@@ -83,6 +93,164 @@ TEST(ModuleRuntime, BlockOnMakesTheRuntimeCurrent) {
   });
   EXPECT_EQ(result, 7);
   EXPECT_EQ(ModuleRuntime::current(), nullptr);
+}
+
+// Runs `fn` on the reactor's thread and waits for it.
+template <class F>
+void on_reactor(Reactor& reactor, F fn) {
+  std::latch ran(1);
+  struct Call {
+    Task task;
+    F* fn;
+    std::latch* ran;
+  } call{{}, &fn, &ran};
+  call.task.run = [](Task* t) {
+    auto* c = reinterpret_cast<Call*>(t);
+    (*c->fn)();
+    c->ran->count_down();
+  };
+  reactor.post(&call.task);
+  ran.wait();
+}
+
+// A handler that counts what the reactor drove for it, busy while told so.
+struct CountingHandler final : ReactorHandler {
+  int fd = -1;
+  std::atomic<bool> is_busy{false};
+  std::atomic<int> io{0}, timers{0};
+
+  void on_io(int, std::uint32_t) override {
+    char byte;
+    (void)!::read(fd, &byte, 1);
+    ++io;
+  }
+  void on_timer() override { ++timers; }
+  bool busy() const noexcept override { return is_busy.load(); }
+};
+
+TEST(ModuleRuntime, AWorkerThreadEndsWhenIdleAndTheNextPostStartsOneThatFindsWhatItHeld) {
+  auto runtime = ModuleRuntime::create({.worker_threads = 1, .idle_limit = 50ms}).value();
+  Reactor& reactor = runtime->pick_reactor();
+  EXPECT_EQ(reactor.threads_started(), 0u) << "a runtime starts no thread of its own";
+
+  // The first thread registers a handler watching a pipe, with a timer
+  // armed past the idle limit; neither keeps it.
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  CountingHandler handler;
+  handler.fd = pipe_fds[0];
+  std::uint32_t id = 0;
+  on_reactor(reactor, [&] {
+    id = reactor.add_handler(&handler);
+    reactor.watch(id, pipe_fds[0], EPOLLIN, false);
+    reactor.arm_timer(id, Reactor::Clock::now() + 200ms);
+  });
+  const pid_t first = reactor_thread(reactor);
+  ASSERT_TRUE(thread_ends(first));
+  std::this_thread::sleep_for(250ms);  // the timer falls due with no thread
+  ASSERT_EQ(::write(pipe_fds[1], "x", 1), 1);
+
+  // The next thread fires the overdue timer and dispatches the socket's
+  // event at its first tick, before the task that started it.
+  const auto started = reactor.threads_started();
+  const pid_t second = reactor_thread(reactor);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(reactor.threads_started(), started + 1);
+  EXPECT_EQ(handler.timers.load(), 1);
+  EXPECT_EQ(handler.io.load(), 1);
+
+  on_reactor(reactor, [&] {
+    reactor.unwatch(pipe_fds[0]);
+    reactor.remove_handler(id);
+  });
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+  EXPECT_TRUE(thread_ends(second));
+}
+
+TEST(ModuleRuntime, ABusyHandlerKeepsItsThreadPastTheIdleLimit) {
+  auto runtime = ModuleRuntime::create({.worker_threads = 1, .idle_limit = 20ms}).value();
+  Reactor& reactor = runtime->pick_reactor();
+  CountingHandler handler;
+  handler.is_busy = true;
+  std::uint32_t id = 0;
+  on_reactor(reactor, [&] { id = reactor.add_handler(&handler); });
+  const pid_t tid = reactor_thread(reactor);
+  std::this_thread::sleep_for(300ms);  // fifteen idle limits
+  EXPECT_TRUE(thread_alive(tid));
+  EXPECT_EQ(reactor.threads_started(), 1u);
+
+  handler.is_busy = false;
+  EXPECT_TRUE(thread_ends(tid));
+  on_reactor(reactor, [&] { reactor.remove_handler(id); });
+}
+
+// Posters of every kind race threads that end as soon as they run out of
+// work: two posters a reactor, each posting within a few microseconds of
+// its last task's run (as the thread ends) and waiting for the task before
+// the next, so that a task left queued with no thread is not rescued by a
+// later post. Every task runs, and never two of one reactor at once.
+TEST(ModuleRuntime, PostsRacingTheIdleEndAreNeverLostAndNeverRunTwoAtOnce) {
+  constexpr int kReactors = 2;
+  constexpr int kPostersEach = 2;
+  constexpr int kRounds = 3000;
+  auto runtime = ModuleRuntime::create({.worker_threads = kReactors, .idle_limit = 0ms}).value();
+  struct PerReactor {
+    Reactor* reactor;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+  };
+  std::vector<PerReactor> reactors(kReactors);
+  for (auto& r : reactors) r.reactor = &runtime->pick_reactor();
+  struct Counted {
+    Task task;
+    PerReactor* on;
+    std::atomic<bool> ran{false};
+  };
+  std::atomic<int> lost{0}, refused{0};
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kReactors * kPostersEach; ++p) {
+    posters.emplace_back([&, p] {
+      PerReactor& on = reactors[p % kReactors];
+      std::minstd_rand random(p + 1);
+      for (int r = 0; r < kRounds; ++r) {
+        auto* c = new Counted{{}, &on};
+        c->task.run = [](Task* t) {
+          auto* c = reinterpret_cast<Counted*>(t);
+          if (c->on->inside.fetch_add(1) != 0) c->on->overlapped = true;
+          c->on->inside.fetch_sub(1);
+          c->ran = true;
+        };
+        const auto post_at =
+            std::chrono::steady_clock::now() + std::chrono::nanoseconds(random() % 4000);
+        while (std::chrono::steady_clock::now() < post_at) {
+        }
+        if (const int kind = (p + r) % 3; kind == 0) {
+          on.reactor->post(&c->task);
+        } else if (kind == 1) {
+          on.reactor->post_lazy(&c->task);
+        } else {
+          refused += !on.reactor->post_with_thread(&c->task);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!c->ran && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        if (!c->ran) {
+          ++lost;  // left in the reactor's stack, so never freed
+          return;
+        }
+        delete c;
+      }
+    });
+  }
+  for (auto& t : posters) t.join();
+  EXPECT_EQ(lost.load(), 0);
+  EXPECT_EQ(refused.load(), 0);
+  std::uint64_t started = 0;
+  for (auto& r : reactors) {
+    EXPECT_FALSE(r.overlapped.load());
+    started += r.reactor->threads_started();
+  }
+  EXPECT_GT(started, std::uint64_t{kReactors}) << "no thread ever ended: nothing raced";
 }
 
 TEST(ProcessCell, AForkedChildFillsItsOwnValueAndTheParentKeepsItsOwn) {
