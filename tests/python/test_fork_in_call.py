@@ -12,6 +12,7 @@ import pytest
 
 from conftest import run_python
 from scripted_peer import ensure_reply, json_reply, ScriptedServer
+from test_fork_and_reentry import CHILD_END
 
 UC_BODY = json.dumps({"name": "c"})
 FS_BODY = "\x78\x00" * 3   # three unknown varint fields: an empty reply to the client
@@ -73,14 +74,8 @@ if pid == 0:
     print(json.dumps({"child": first, "failed_after": failed_after,
                       "next": outcome(calls[MODULE])}), flush=True)
     os._exit(0)
-deadline = time.monotonic() + 10
-while (done := os.waitpid(pid, os.WNOHANG))[0] == 0 and time.monotonic() < deadline:
-    time.sleep(0.01)
-if done[0] == 0:
-    os.kill(pid, signal.SIGKILL)
-    os.waitpid(pid, 0)
-print(json.dumps({"parent": first, "took": time.monotonic() - start,
-                  "child_ended": done[0] != 0}), flush=True)
+took = time.monotonic() - start
+print(json.dumps({"parent": first, "took": took, "child": child_end(pid)}), flush=True)
 """
 
 
@@ -100,14 +95,14 @@ def test_the_child_of_a_handler_fails_at_once_and_the_parent_is_served(server, m
     server.script(script(module, wait))
     server.set_default(reply(module))
     code = f"BASE = {server.url('').rstrip('/')!r}\nMODULE = {module!r}\nFORK_AT = {fork_at}\n"
-    done = run_python(code + TRIAL)
+    done = run_python(code + CHILD_END + TRIAL)
     assert done.returncode == 0, done.stderr
     lines = [json.loads(line) for line in done.stdout.splitlines()]
     assert len(lines) == 2, done.stdout + done.stderr
     child, parent = lines
     assert parent["parent"] == "served"
     assert parent["took"] < 5
-    assert parent["child_ended"]
+    assert parent["child"] == "exit 0"
     assert "before this process was forked" in child["child"], child
     assert child["failed_after"] < 1
     if module == "uc":
