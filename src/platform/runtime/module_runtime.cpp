@@ -14,6 +14,10 @@
 
 #include "platform/runtime/process_cell.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace qb::rt {
 namespace {
 
@@ -64,7 +68,15 @@ std::expected<std::shared_ptr<ModuleRuntime>, RuntimeError> ModuleRuntime::creat
   }
   std::shared_ptr<ModuleRuntime> runtime(new ModuleRuntime());
   runtime->reactors_.reserve(workers);
-  for (auto& reactor : made) runtime->reactors_.push_back(reactor.release());
+  for (auto& reactor : made) {
+    Reactor* kept = reactor.release();
+#if defined(__SANITIZE_ADDRESS__)
+    // Never freed, on purpose (pools keep its address); with no thread
+    // running it, nothing the leak checker scans need point to it.
+    __lsan_ignore_object(kept);
+#endif
+    runtime->reactors_.push_back(kept);
+  }
   return runtime;
 }
 
