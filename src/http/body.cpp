@@ -137,7 +137,9 @@ std::expected<bool, ClientError> Body::next_chunk_into(std::string& into) {
     return true;
   }
   Transfer* t = transfer_;
-  if (detail::inherited(*t)) return std::unexpected(detail::forked_error(*t, ClientError::Kind::Body));
+  if (detail::inherited(*t)) {
+    return std::unexpected(detail::forked_error(*t, ClientError::Kind::Body));
+  }
   std::unique_lock lock(t->mutex);
   const auto end = detail::wait_for(*t, lock, [t] { return !t->buffered.empty() || t->finished; });
   if (end != detail::WaitEnd::Ready) {
@@ -177,7 +179,9 @@ std::expected<bool, ClientError> Body::read_pieces(PieceSink take) {
     }
   }
   Transfer* t = transfer_;
-  if (detail::inherited(*t)) return std::unexpected(detail::forked_error(*t, ClientError::Kind::Body));
+  if (detail::inherited(*t)) {
+    return std::unexpected(detail::forked_error(*t, ClientError::Kind::Body));
+  }
   // Bytes that came before this read (with the head, or left by an earlier
   // read) go first; a transfer paused for them moves again.
   std::string early;

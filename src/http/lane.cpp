@@ -179,9 +179,9 @@ int lane_socket_closed(void* lane, curl_socket_t fd) {
   return ::close(fd) == 0 ? 0 : 1;
 }
 
-void lane_leave_sockets(Lane& lane) noexcept {
+void lane_forked_inside(const void* lane) noexcept {
   const int nowhere = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  for (const int fd : lane.sockets) {
+  for (const int fd : static_cast<const Lane*>(lane)->sockets) {
     // Out of descriptors, the child's copy is closed instead: that too
     // leaves the parent's socket as it is.
     if (nowhere < 0 || ::dup3(nowhere, fd, O_CLOEXEC) < 0) ::close(fd);

@@ -161,13 +161,15 @@ void lane_step(Transfer* t, std::chrono::milliseconds wait);
 int lane_socket_opened(void* lane, curl_socket_t fd, curlsocktype purpose);
 int lane_socket_closed(void* lane, curl_socket_t fd);
 
-// In a child forked from inside a callback of the lane (at the fork, before
-// any code of the child's own runs), which libcurl goes on running once the
-// callback returns: each of the child's copies of the lane's sockets is
-// made to lead nowhere (an unconnected socket under the same number), so
-// that what libcurl does with them on its way out (read, write a TLS alert)
-// never reaches the parent's connections. The parent's sockets are not
-// touched (no shutdown: that would act on the connection itself).
-void lane_leave_sockets(Lane& lane) noexcept;
+// The fork hook (rt::FillingMark) of a thread inside a callback of `lane`:
+// the child returns into libcurl, which goes on with the parent's
+// connection. At the fork, before any code of the child's own runs (and
+// could reuse a descriptor's number), each of the child's copies of the
+// lane's sockets is made to lead nowhere (an unconnected socket under the
+// same number), so that what libcurl does with them on its way out (read,
+// write a TLS alert) never reaches the parent's connections. The parent's
+// sockets are not touched (no shutdown: that would act on the connection
+// itself).
+void lane_forked_inside(const void* lane) noexcept;
 
 }  // namespace qb::http::detail

@@ -61,14 +61,6 @@ std::optional<ClientError> hand_to_worker(Transfer* t, const Request& request,
                               "libcurl could not create a connection pool");
   }
   rt::Reactor& reactor = t->driver->bind();
-  if (!reactor.in_this_process()) {
-    // A runtime kept from before a fork: its worker threads exist only in the parent.
-    delete t;
-    return ClientError::other(
-        ClientError::Kind::Request, request.url.href(), FailureClass::Other,
-        "the runtime running this request was started before this process was forked; its "
-        "worker threads run only in the parent process");
-  }
   t->touch();
   t->submit_task.task.run = [](rt::Task* task) {
     Transfer* t = detail::TransferTask::of(task);
@@ -77,7 +69,8 @@ std::optional<ClientError> hand_to_worker(Transfer* t, const Request& request,
     driver->add(t);
   };
   // The worker's thread may have ended for want of work: the transfer goes
-  // only to one that is certain to run it.
+  // only to one that is certain to run it (never to a runtime kept from
+  // before a fork, whose workers serve only the parent).
   if (auto posted = reactor.post_with_thread(&t->submit_task.task); !posted) {
     delete t;
     return ClientError::other(ClientError::Kind::Request, request.url.href(), FailureClass::Other,

@@ -138,7 +138,9 @@ std::expected<Response, RetryError> RetryableRequest::send() && {
     auto wait = pause();
     emit_retry_event("Encountered transport error", wait, retries + 1, max_retries_, *failure);
     clock.sleep_for(wait);
-    if (rt::interrupt_raised()) return std::unexpected(exhausted(retries + 1, stopped_failure(*failure)));
+    if (rt::interrupt_raised()) {
+      return std::unexpected(exhausted(retries + 1, stopped_failure(*failure)));
+    }
   }
 }
 

@@ -73,15 +73,6 @@ bool read_status_line(std::string_view line, std::uint16_t& code, long& version)
   return false;
 }
 
-// A poll made inside the body callback may run a handler that forks: the
-// child returns into libcurl, which goes on with the parent's connection
-// (to end the transfer, close the connection, perhaps send a TLS alert).
-// At the fork, before any code of the child's own can reuse a descriptor's
-// number, the child lets go of its copies of the lane's sockets.
-void lane_forked_inside(const void* lane) noexcept {
-  lane_leave_sockets(*static_cast<Lane*>(const_cast<void*>(lane)));
-}
-
 }  // namespace
 
 void Transfer::touch() noexcept {
@@ -167,7 +158,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
     // Bytes that come after it is full end the transfer (a short count), as
     // do bytes that come once the call's interrupter raised (or forked):
     // one step of libcurl can bring megabytes, so the call polls between
-    // its pieces (and the reader may poll inside one).
+    // its pieces (and the reader may poll inside one). A handler that a poll
+    // runs here may fork: the child lets go of the lane's sockets at once.
     const rt::FillingMark inside(t->lane, &lane_forked_inside);
     if (t->sink_full || rt::poll_if_due()) return bytes == 0 ? 1 : 0;
     if (!(*t->sink)(std::string_view(data, bytes))) t->sink_full = true;

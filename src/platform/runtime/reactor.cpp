@@ -58,8 +58,8 @@ RuntimeError io_error(std::string_view what, int err) {
 
 RuntimeError forked_error() {
   return {RuntimeError::Kind::Io,
-          "the runtime was started before this process was forked; its workers serve only the "
-          "parent process"};
+          "the runtime running this request was started before this process was forked; its "
+          "worker threads run only in the parent process"};
 }
 
 }  // namespace
