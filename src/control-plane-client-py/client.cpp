@@ -14,6 +14,7 @@
 #include "platform/python/binder.hpp"
 #include "platform/python/object.hpp"
 #include "platform/python/panic.hpp"
+#include "platform/runtime/interrupt.hpp"
 #include "platform/text/uuid.hpp"
 #include "platform/url/url.hpp"
 
@@ -72,6 +73,7 @@ struct Method {
 template <Method& M>
 PyObject* method_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
                        PyObject* kwnames) noexcept {
+  const rt::CallBegun begun;  // a fork from here on leaves the call to the parent
   return guarded([&]() -> PyObject* {
     std::array<Ref, 7> bound;
     auto slots = std::span(bound).first(M.params.names.size());
@@ -335,6 +337,7 @@ PyGetSetDef getset_table[] = {
 }  // namespace
 
 PyResult<Client> PyClass<Client>::construct(std::span<Ref> bound) {
+  const rt::CallBegun begun;  // the constructor sends a request
   auto base_url = convert_arg<std::string>(bound[0].get(), "base_url");
   if (!base_url) return kPyErr;
   auto token = convert_optional_arg<std::string>(bound[1].get(), "token");

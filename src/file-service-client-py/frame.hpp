@@ -36,6 +36,7 @@
 #include "platform/python/object.hpp"
 #include "platform/python/panic.hpp"
 #include "platform/python/record_class.hpp"
+#include "platform/runtime/interrupt.hpp"
 
 namespace qb::py::fsmod {
 
@@ -197,6 +198,7 @@ int convert_arguments(typename R::Input& input, std::span<Ref> bound, std::index
 template <class Client, class R>
 PyObject* call_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                       PyObject* kwnames) noexcept {
+  const rt::CallBegun begun;  // a fork from here on leaves the call to the parent
   return guarded([&]() -> PyObject* {
     constexpr auto indices = std::make_index_sequence<R::count>{};
     std::array<Ref, R::count> bound;

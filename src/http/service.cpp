@@ -23,7 +23,7 @@ std::optional<ClientError> PooledRequestService::trust_refusal(const Request& re
   if (!judged.streamed || client_.serves_roots()) return std::nullopt;
   auto roots = trust.streamed_roots(client_.settings().stall_limit);
   if (!roots) {
-    return refuse(roots.error().interrupted ? rt::kInterruptedText
+    return refuse(roots.error().interrupted ? rt::stopped_text()
                                             : std::move(roots.error().problem));
   }
   client_.serve_roots(**roots);

@@ -39,9 +39,12 @@ std::optional<Identity> identity_of(const std::string& path) {
   return Identity{st.st_dev, st.st_ino};
 }
 
-// One stream's read in one process. Entries are never freed: the roots
-// they hold are served to libcurl for the rest of the process (without a
-// copy), and there is one per name a process is given, rarely more.
+// One name's stream read in one process. Entries are never freed: the
+// roots they hold are served to libcurl for the rest of the process
+// (without a copy), and there is one per name a process is given, rarely
+// more. A name given while another name of the same stream was still being
+// read in the same process shares that read (`read_by`) instead of
+// splitting the stream's bytes with it.
 struct Entry {
   Entry(std::string p, unsigned g, std::optional<Identity> i)
       : path(std::move(p)), generation(g), identity(i) {}
@@ -50,10 +53,13 @@ struct Entry {
 
   const std::string path;
   const unsigned generation;  // the process that made it (rt::fork_generation)
-  // What `path` named when the entry was made: a child knows its parent's
-  // stream by it under another name.
+  // What `path` named when the entry was made: the stream is known by it
+  // under another name.
   const std::optional<Identity> identity;
-  Entry* next = nullptr;  // set before the entry is published
+  Entry* next = nullptr;     // set before the entry is published
+  Entry* read_by = nullptr;  // set before the entry is published: none, or the read it shares
+
+  Entry& reader() noexcept { return read_by != nullptr ? *read_by : *this; }
 
   std::atomic<int> state{kUnread};
   std::mutex mutex;
@@ -83,51 +89,62 @@ constexpr const char* kReadByParent =
     "was being read by the parent process when this one was forked, so this process cannot "
     "read it whole; make an HTTPS call before forking, or name a regular file";
 
-// The entry a caller of this process uses for `path`: one already read
-// (in this process, or in a parent before the fork), else this process's
-// own. A parent's entry that was not read is never touched: the thread
-// reading it, and the lock it may hold, stayed in the parent. Nor is its
-// stream, under any name: a parent's thread made that entry to read it,
-// and may hold it open with part of its bytes taken (even between reads,
+// The entry whose read a caller of this process uses for `path`: one
+// already read under that name (in this process, or in a parent before the
+// fork), else this process's own. A stream being read is known by what it
+// is, under any name: in this process a new name shares the read under way
+// (two reads would each take part of its bytes), and in a child it is the
+// parent's. A parent's read that is not done is never touched: the thread
+// reading it, and the lock it may hold, stayed in the parent, and it may
+// hold the stream open with part of its bytes taken (even between reads,
 // after an interrupt), so this process's own entry is read already, as
-// refused. Entries that were read are found by their name alone: a FIFO
-// closed and removed may leave its inode to a new one, whose roots the old
-// ones must not stand for.
+// refused. A name that stands for another stream by now (the child changed
+// directory, or made a new FIFO under it) is read as any other. Entries
+// that were read are found by their name alone: a FIFO closed and removed
+// may leave its inode to a new one, whose roots the old ones must not stand
+// for.
 Entry& entry_for(const std::string& path) {
   const unsigned generation = rt::fork_generation();
   // Found once, and only when needed: most calls find their entry by name.
   std::optional<std::optional<Identity>> identity;
-  auto identity_of_path = [&]() -> const std::optional<Identity>& {
+  auto same_stream = [&](const Entry& e) {
     if (!identity) identity = identity_of(path);
-    return *identity;
+    return e.identity && e.identity == *identity;
   };
   Entry* head = g_entries.load(std::memory_order_acquire);
-  Entry* fresh = nullptr;
   for (;;) {
     bool parent_reads = false;
+    Entry* shared = nullptr;  // a read under way in this process under another name
     for (Entry* e = head; e != nullptr; e = e->next) {
+      Entry& r = e->reader();
+      const bool read = r.state.load(std::memory_order_acquire) == Entry::kRead;
+      const bool ours = e->generation == generation;
       if (e->path == path) {
-        if (e->generation == generation ||
-            e->state.load(std::memory_order_acquire) == Entry::kRead) {
-          delete fresh;
-          return *e;
+        if (ours || read) return r;
+        if (!e->identity || same_stream(*e)) parent_reads = true;
+      } else if (!read && same_stream(*e)) {
+        if (!ours) {
+          parent_reads = true;
+        } else if (shared == nullptr) {
+          shared = &r;
         }
-        parent_reads = true;
-      } else if (e->generation != generation && e->identity &&
-                 e->state.load(std::memory_order_acquire) != Entry::kRead &&
-                 e->identity == identity_of_path()) {
-        parent_reads = true;
       }
     }
-    if (fresh == nullptr) fresh = new Entry(path, generation, identity_of_path());
-    // Published by the exchange below.
-    fresh->state.store(parent_reads ? Entry::kRead : Entry::kUnread, std::memory_order_relaxed);
-    if (parent_reads) fresh->problem = kReadByParent;
+    if (!identity) identity = identity_of(path);
+    auto* fresh = new Entry(path, generation, *identity);
+    // Published by the exchange below; made anew if another entry came first.
+    if (parent_reads) {
+      fresh->state.store(Entry::kRead, std::memory_order_relaxed);
+      fresh->problem = kReadByParent;
+    } else {
+      fresh->read_by = shared;
+    }
     fresh->next = head;
     if (g_entries.compare_exchange_weak(head, fresh, std::memory_order_acq_rel,
                                         std::memory_order_acquire)) {
-      return *fresh;
+      return fresh->reader();
     }
+    delete fresh;
   }
 }
 
@@ -167,18 +184,20 @@ Read read_stream(Entry& e, std::chrono::milliseconds stall_limit) {
     e.problem = std::move(problem);
     return Read::kDone;
   };
-  if (e.fd < 0) {
-    e.fd = ::open(e.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (e.fd < 0) {
-      return finish(errno == ENOENT ? "does not exist" : detail::cannot_read_text(errno));
-    }
-  }
   char buffer[16384];
   Clock::time_point stall_at = Clock::now() + stall_limit;
   for (;;) {
     const bool raised = rt::poll_if_due();
     if (forked_since(e)) return Read::kForked;
     if (raised) return Read::kInterrupted;
+    // Opened only by a call that may go on: one that a handler stopped
+    // before it began leaves the stream unopened.
+    if (e.fd < 0) {
+      e.fd = ::open(e.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      if (e.fd < 0) {
+        return finish(errno == ENOENT ? "does not exist" : detail::cannot_read_text(errno));
+      }
+    }
     const Clock::time_point now = Clock::now();
     if (now >= stall_at) {
       return finish("could not be read: nothing arrived for " + text::duration_text(stall_limit));

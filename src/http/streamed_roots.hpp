@@ -7,11 +7,13 @@
 // needs it and with that call's wait: the stall limit, the interrupter
 // (platform/runtime/interrupt.hpp), and a bound on its size. What it gave
 // is kept for the life of the process and served from memory to every
-// connection. A child forked after the read keeps what was read. One forked
-// while a thread of its parent was reading never opens the stream, under any
-// name (it is known by its device and inode), since the two processes would
-// each take part of its bytes: its calls are refused, and the parent's read
-// goes on whole.
+// connection. While it is being read, a call that names the same stream
+// otherwise (a symbolic link, `dir//name`) shares that read: the stream is
+// known by its device and inode. A child forked after the read keeps what
+// was read. One forked while a thread of its parent was reading never opens
+// that stream, under any name, since the two processes would each take part
+// of its bytes: its calls are refused, and the parent's read goes on whole.
+// A name that by then stands for another stream is read as any other.
 #pragma once
 
 #include <chrono>

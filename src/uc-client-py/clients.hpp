@@ -23,6 +23,7 @@
 #include "platform/python/panic.hpp"
 #include "platform/python/ref.hpp"
 #include "platform/python/type_cell.hpp"
+#include "platform/runtime/interrupt.hpp"
 #include "uc-client/handle.hpp"
 
 namespace qb::ucpy {
@@ -143,6 +144,7 @@ struct Method {
 template <class T, Method<T>& M>
 PyObject* fast_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
                      PyObject* kwnames) noexcept {
+  const rt::CallBegun begun;  // a fork from here on leaves the call to the parent
   return py::guarded([&]() -> PyObject* {
     std::array<py::Ref, kMaxParams> bound;
     auto slots = std::span(bound).first(M.params.names.size());
@@ -157,6 +159,7 @@ PyObject* fast_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
 
 template <class T, Method<T>& M>
 PyObject* noargs_entry(PyObject* self, PyObject*) noexcept {
+  const rt::CallBegun begun;
   return py::guarded([&]() -> PyObject* {
     auto held = py::Shared<T>::take(self);
     if (!held) return nullptr;

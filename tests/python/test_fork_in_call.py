@@ -5,6 +5,7 @@ the child's next call works on its own connections; the parent's call goes
 on and gets its reply. The fork comes from a kernel timer's SIGALRM, while
 the call waits in C for the server: for the head, for the body, or in a
 pause between retries."""
+import base64
 import json
 import textwrap
 
@@ -110,3 +111,75 @@ def test_the_child_of_a_handler_fails_at_once_and_the_parent_is_served(server, m
         assert child["next"].startswith("PanicException: "), child
     else:
         assert child["next"] == "served", child
+
+
+# A fork before the call's work starts: from Python code that the
+# conversion of an argument runs (an `__index__`), or from the signal
+# check that answers the signals pending when the work would start (the
+# timer fires while a large upload's data is converted). Either way the
+# call was the parent's from its first instant: the child sends nothing.
+START_TRIAL = """
+import base64, json, os, signal, sys, time, warnings
+warnings.simplefilter("ignore", DeprecationWarning)   # fork() in a handler
+from quillbrook_sdk import quillbrook_client_py as u
+
+forks = []
+def fork(*_):
+    forks.append((os.fork(), time.monotonic()))
+
+class Forking:
+    def __index__(self):
+        fork()
+        return 10
+
+def upload_at_the_signal_check():
+    signal.signal(signal.SIGALRM, fork)
+    data = [7] * (8 << 20)   # converted a byte at a time: tens of milliseconds
+    signal.setitimer(signal.ITIMER_REAL, 0.002)
+    client.upload_file("f", data)
+
+fsm = u.file_service_client_py
+client, call = {
+    "fs index": lambda: (fsm.FileServiceClient(BASE),
+                         lambda: client.download_file("f", offset=Forking())),
+    "fs signal check": lambda: (fsm.FileServiceClient(BASE), upload_at_the_signal_check),
+    "cp index": lambda: (u.quillbrook_control_plane_client_py.QuillbrookClient(BASE),
+                         lambda: client.list_runs(page_size=Forking())),
+    "uc index": lambda: (u.uc_client_py.UnityCatalogClient(BASE + "/api").catalog("c"),
+                         lambda: client.list_schemas(max_results=Forking())),
+}[CASE]()
+
+try:
+    call()
+    first = "served"
+except BaseException as e:
+    first = f"{type(e).__name__}: {e}"
+[(pid, forked_at)] = forks
+if pid == 0:
+    print(json.dumps({"child": first}), flush=True)
+    os._exit(0)
+print(json.dumps({"parent": first, "child": child_end(pid)}), flush=True)
+"""
+
+# One empty message, then the end of the stream: a reply to an upload and a download.
+FS_STREAM = base64.b64encode(b"\x00\x00\x00\x00\x00" + b"\x02\x00\x00\x00\x02{}").decode()
+
+
+@pytest.mark.parametrize("case", ["fs index", "fs signal check", "cp index", "uc index"])
+def test_a_fork_before_the_work_starts_leaves_the_whole_call_to_the_parent(server, case):
+    server.clear()
+    if case.startswith("fs"):
+        server.set_default({"status": 200, "body_b64": FS_STREAM,
+                            "headers": [["content-type", "application/connect+proto"]]})
+    elif case == "uc index":
+        server.set_default(json_reply({"schemas": []}))
+    else:
+        server.set_default(ensure_reply())
+    code = f"BASE = {server.url('').rstrip('/')!r}\nCASE = {case!r}\n"
+    done = run_python(code + CHILD_END + START_TRIAL)
+    assert done.returncode == 0, done.stderr
+    child, parent = [json.loads(line) for line in done.stdout.splitlines()]
+    assert parent == {"parent": "served", "child": "exit 0"}
+    assert "before this process was forked" in child["child"], child
+    sent = [r["path"] for r in server.requests() if r["path"] != "/v1/workspaces:ensure"]
+    assert len(sent) == 1, sent

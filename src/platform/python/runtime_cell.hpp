@@ -56,7 +56,9 @@ class SignalInterrupter final : public rt::Interrupter {
 // the result is empty with that exception set; so it is when the work
 // failed while a handler was due. It is empty too, with the exception set,
 // when the main thread could not be told. Otherwise the result holds the
-// work's.
+// work's. The entry point of the call marks its start (rt::CallBegun): a
+// handler that forks from then on, the signal check here included, leaves
+// the call to the parent, and the child's work fails at its first step.
 template <class Work>
 auto run_detached(rt::ModuleRuntime& runtime, Work&& work)
     -> std::optional<std::invoke_result_t<Work&&>> {

@@ -18,8 +18,22 @@ thread_local bool tls_forked = false;
 // The process the current scope began in.
 thread_local unsigned tls_generation = 0;
 thread_local Clock::time_point tls_due = Clock::time_point::max();
+// The process the calling thread's current call (CallBegun) began in.
+thread_local bool tls_call_marked = false;
+thread_local unsigned tls_call_generation = 0;
 
 }  // namespace
+
+CallBegun::CallBegun() noexcept
+    : marked_before_(tls_call_marked), generation_before_(tls_call_generation) {
+  tls_call_marked = true;
+  tls_call_generation = fork_generation();
+}
+
+CallBegun::~CallBegun() {
+  tls_call_marked = marked_before_;
+  tls_call_generation = generation_before_;
+}
 
 InterruptScope::InterruptScope(Interrupter* interrupter) noexcept
     : previous_(tls_interrupter),
@@ -28,9 +42,11 @@ InterruptScope::InterruptScope(Interrupter* interrupter) noexcept
       generation_before_(tls_generation),
       due_before_(tls_due) {
   tls_interrupter = interrupter;
-  tls_raised = false;
-  tls_forked = false;
-  tls_generation = fork_generation();
+  const unsigned now = fork_generation();
+  tls_generation = tls_call_marked ? tls_call_generation : now;
+  // Forked between the call's first instant and here (by a handler that the
+  // call's signal check ran): nothing of the call may start in this child.
+  tls_raised = tls_forked = tls_generation != now;
   tls_due = interrupter != nullptr ? Clock::now() + kInterruptPollPeriod : Clock::time_point::max();
 }
 

@@ -25,7 +25,9 @@
 // the parent may have held them at the fork). A poll tells the child so:
 // the call stops as if a handler had raised, and every wait of the call
 // returns without taking back a lock it left for the poll. The parent's
-// call goes on as if nothing happened.
+// call goes on as if nothing happened. The call itself is the parent's from
+// its first instant (CallBegun), so a fork before its interrupter is even
+// installed stops it just the same, before it sends anything.
 #pragma once
 
 #include <chrono>
@@ -55,10 +57,31 @@ class Interrupter {
   virtual bool refuse_reentry() { return false; }
 };
 
+// Marks, for its scope, a call that Python code made of the calling thread:
+// the process the call began in is taken at its first instant. Before its
+// work starts the call may already run signal handlers (it answers those
+// pending, and converting an argument may run Python code), and one of
+// them may fork: the call is still the parent's, and the child must send
+// nothing of it. Calls nest (a handler a call's poll runs may make one).
+class CallBegun {
+ public:
+  CallBegun() noexcept;
+  ~CallBegun();
+  CallBegun(const CallBegun&) = delete;
+  CallBegun& operator=(const CallBegun&) = delete;
+
+ private:
+  bool marked_before_;
+  unsigned generation_before_;
+};
+
 // Installs an interrupter for the calling thread (none: `nullptr`) for the
 // life of the scope, its first poll due a period after the scope begins;
 // the previous one (and its due instant) comes back afterwards. The scope
-// belongs to the process it began in.
+// belongs to the process its call began in (CallBegun), or without one, to
+// the process it began in. Begun in a child that a handler forked since the
+// call began, the scope is stopped from the start, as after a poll that saw
+// the fork: the call's first step fails with kForkedText.
 class InterruptScope {
  public:
   explicit InterruptScope(Interrupter* interrupter) noexcept;

@@ -1,8 +1,9 @@
-// Roots read from a FIFO: once per process, shared by concurrent callers,
-// bounded by the stall limit and the size limit, resumed, not lost, after
-// the reader's interrupter raised, never split with a forked child under
-// any name (nor with one that a handler run during the read forked), and
-// never awaited by the thread that reads it.
+// Roots read from a FIFO: once per process, shared by concurrent callers
+// under any name, bounded by the stall limit and the size limit, resumed,
+// not lost, after the reader's interrupter raised, never split with a
+// forked child under any name (nor with one that a handler run during the
+// read forked), while a child whose name now stands for another stream
+// reads that one, and never awaited by the thread that reads it.
 #include "http/streamed_roots.hpp"
 
 #include <fcntl.h>
@@ -49,10 +50,10 @@ constexpr const char* kPem =
 // A FIFO of its own in a fresh directory, removed afterwards.
 class Fifo {
  public:
-  Fifo() {
+  explicit Fifo(std::string name = "roots") : name_(std::move(name)) {
     std::array<char, 32> dir{"/tmp/qb-roots-XXXXXX"};
     dir_ = ::mkdtemp(dir.data());
-    path_ = dir_ + "/roots";
+    path_ = dir_ + "/" + name_;
     EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
   }
   ~Fifo() {
@@ -62,10 +63,11 @@ class Fifo {
   }
   const std::string& path() const { return path_; }
   const std::string& dir() const { return dir_; }
+  const std::string& name() const { return name_; }
 
   // A symbolic link to the FIFO, beside it.
   std::string link() const {
-    EXPECT_EQ(::symlink("roots", link_path().c_str()), 0);
+    EXPECT_EQ(::symlink(name_.c_str(), link_path().c_str()), 0);
     return link_path();
   }
 
@@ -82,6 +84,7 @@ class Fifo {
  private:
   std::string link_path() const { return dir_ + "/link"; }
 
+  std::string name_;
   std::string dir_;
   std::string path_;
 };
@@ -190,6 +193,107 @@ TEST(StreamedRoots, AnInterruptedReadIsResumedByTheNextCaller) {
   auto roots = http::read_streamed_roots(fifo.path(), 10s);
   ASSERT_TRUE(roots);
   EXPECT_EQ(**roots, pem);
+}
+
+// A second name of the stream, given while a thread reads it under the
+// first, shares that read: two reads would each take part of the bytes and
+// both fail. Later calls by either name are served from memory.
+TEST(StreamedRoots, TwoNamesOfOneStreamShareItsReadInOneProcess) {
+  const std::string pem = kPem;
+  const std::size_t half = pem.size() / 2;
+  Fifo fifo;
+  int fd = -1;
+  std::jthread writer([&] { fd = fifo.write(pem.substr(0, half), false); });
+  std::atomic<const std::string*> first{nullptr};
+  std::jthread reader([&] {
+    auto roots = http::read_streamed_roots(fifo.path(), 10s);
+    if (roots) first.store(*roots);
+  });
+  writer.join();
+  std::this_thread::sleep_for(50ms);  // the first half is read
+  const std::string link = fifo.link();
+  std::vector<std::expected<const std::string*, http::UnreadRoots>> others(2);
+  std::jthread by_link([&] { others[0] = http::read_streamed_roots(link, 10s); });
+  std::jthread by_spelling(
+      [&] { others[1] = http::read_streamed_roots(fifo.dir() + "//roots", 10s); });
+  std::this_thread::sleep_for(50ms);  // both wait
+  ASSERT_EQ(::write(fd, pem.data() + half, pem.size() - half),
+            static_cast<ssize_t>(pem.size() - half));
+  ::close(fd);
+  reader.join();
+  by_link.join();
+  by_spelling.join();
+  ASSERT_NE(first.load(), nullptr);
+  EXPECT_EQ(*first.load(), pem);
+  for (const auto& other : others) {
+    ASSERT_TRUE(other) << other.error().problem;
+    EXPECT_EQ(*other, first.load());
+  }
+  // No writer comes again, and none is needed.
+  auto again = http::read_streamed_roots(link, 10s);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, first.load());
+}
+
+// The parent reads a FIFO by a relative name when it forks; in the child
+// that name comes to stand for another FIFO, fed by the child's own writer:
+// the child reads that one, and the parent's read stays whole.
+TEST(StreamedRoots, AChildWhoseNameNowStandsForAnotherStreamReadsThatOne) {
+  using qb::testing::in_child;
+  const std::string pem = kPem;
+  const std::size_t half = pem.size() / 2;
+  struct Case {
+    const char* name;  // of the case, and of its FIFO (a relative name is found by name)
+    // Makes the name in the child's working directory another FIFO.
+    bool (*elsewhere)(const Fifo& parents, const Fifo& other);
+  };
+  const Case cases[] = {
+      {"the-child-changed-directory",
+       [](const Fifo&, const Fifo& other) { return ::chdir(other.dir().c_str()) == 0; }},
+      {"the-child-made-a-new-FIFO-under-the-name",
+       [](const Fifo& parents, const Fifo&) {
+         return ::unlink(parents.path().c_str()) == 0 && ::mkfifo(parents.path().c_str(), 0600) == 0;
+       }},
+  };
+  std::array<char, 4096> cwd{};
+  ASSERT_NE(::getcwd(cwd.data(), cwd.size()), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fifo fifo(c.name);
+    Fifo other(c.name);
+    ASSERT_EQ(::chdir(fifo.dir().c_str()), 0);
+    int fd = -1;
+    std::jthread writer([&] { fd = fifo.write(pem.substr(0, half), false); });
+    std::atomic<const std::string*> got{nullptr};
+    std::jthread reader([&] {
+      auto roots = http::read_streamed_roots(c.name, 10s);
+      if (roots) got.store(*roots);
+    });
+    writer.join();
+    std::this_thread::sleep_for(50ms);  // the first half is read
+    EXPECT_EQ(in_child(
+                  [&] {
+                    if (!c.elsewhere(fifo, other)) return 2;
+                    std::jthread feeds([&] {
+                      const int w = ::open(c.name, O_WRONLY | O_CLOEXEC);
+                      if (w < 0) return;
+                      const std::string text = kPem;
+                      if (::write(w, text.data(), text.size()) < 0) {}
+                      ::close(w);
+                    });
+                    auto roots = http::read_streamed_roots(c.name, 10s);
+                    return roots && **roots == kPem ? 0 : 1;
+                  },
+                  5s),
+              "exit 0");
+    ASSERT_EQ(::write(fd, pem.data() + half, pem.size() - half),
+              static_cast<ssize_t>(pem.size() - half));
+    ::close(fd);
+    reader.join();
+    ASSERT_NE(got.load(), nullptr);
+    EXPECT_EQ(*got.load(), pem);
+    ASSERT_EQ(::chdir(cwd.data()), 0);
+  }
 }
 
 // A child forked while its parent reads never opens the stream, under

@@ -1,12 +1,16 @@
 // When a call polls its interrupter: never early (a poll re-attaches to the
 // interpreter), and always once due, however the call spends its time; a
-// raise ends waits at once and lasts for its scope.
+// raise ends waits at once and lasts for its scope; a call begun before a
+// fork is stopped in the child from its first step.
 #include "platform/runtime/interrupt.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string_view>
 #include <thread>
+
+#include "platform/child_process.hpp"
 
 namespace {
 
@@ -70,6 +74,36 @@ TEST(Interrupt, ARaiseEndsSleepsAndLastsForItsScope) {
     EXPECT_FALSE(poll_if_due());
     EXPECT_TRUE(interruptible_sleep(1ms));
   }
+}
+
+// A handler may fork before the call's work has started (in the signal
+// check before it): the scope the call then installs in the child is
+// stopped before its first step, with or without an interrupter, and
+// without polling. A call begun in the child is the child's own.
+TEST(Interrupt, ACallBegunBeforeAForkIsStoppedInTheChildFromItsFirstStep) {
+  const CallBegun call;
+  EXPECT_EQ(qb::testing::in_child([] {
+              CountingInterrupter counting;
+              int wrong = 0;
+              for (Interrupter* interrupter : {static_cast<Interrupter*>(&counting),
+                                               static_cast<Interrupter*>(nullptr)}) {
+                InterruptScope scope(interrupter);
+                wrong += !(poll_if_due() && interrupt_forked() && interrupt_raised() &&
+                           poll_due() == Clock::time_point::min() &&
+                           std::string_view(stopped_text()) == kForkedText);
+                {
+                  const CallBegun own;
+                  InterruptScope inner(interrupter);
+                  wrong += poll_if_due() || interrupt_forked();
+                }
+                wrong += !interrupt_forked();  // the outer call is still the parent's
+              }
+              return wrong + counting.polls;
+            }),
+            "exit 0");
+  InterruptScope scope(nullptr);  // the parent's call goes on
+  EXPECT_FALSE(poll_if_due());
+  EXPECT_FALSE(interrupt_forked());
 }
 
 }  // namespace
