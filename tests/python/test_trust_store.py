@@ -12,6 +12,7 @@ import subprocess
 import sys
 import textwrap
 import threading
+import time
 
 import pytest
 import trustme
@@ -434,6 +435,60 @@ class Scripted:
             self.proc.kill()
             out, err = self.proc.communicate()
         return out, err
+
+
+def test_two_names_of_the_stream_in_one_process_share_its_read(pki, server, tmp_path):
+    """A thread's call reads the roots from a FIFO; while it waits for the
+    rest, another call names the same FIFO through a symbolic link. It waits
+    for that read instead of opening the FIFO again (the two would split its
+    bytes and both fail): both are served, and later calls by either name
+    are served from memory."""
+    fifo = tmp_path / "roots"
+    os.mkfifo(fifo)
+    (tmp_path / "link").symlink_to("roots")
+    code = textwrap.dedent(f"""
+        import json, os, sys, threading
+        import quillbrook_sdk.quillbrook_client_py as u
+        watchdog = threading.Timer(20, os._exit, (3,))   # a call that hangs ends the run
+        watchdog.daemon = True
+        watchdog.start()
+        fs = u.file_service_client_py
+        out = {{}}
+        def call(key):
+            try:
+                fs.FileServiceClient({server.base!r}).delete_file(key)
+                out[key] = "served"
+            except fs.FileServiceError as e:
+                out[key] = str(e)
+        first = threading.Thread(target=call, args=("first",))
+        first.start()
+        sys.stdin.readline()   # the first call has half of the roots
+        os.environ["SSL_CERT_FILE"] = {str(tmp_path / "link")!r}
+        second = threading.Thread(target=call, args=("by the link",))
+        second.start()
+        print("second", flush=True)
+        first.join()
+        second.join()
+        call("by the link, later")
+        os.environ["SSL_CERT_FILE"] = {str(fifo)!r}
+        call("by the name, later")
+        print(json.dumps(out), flush=True)
+    """)
+    ca = pki["ca"].read_bytes()
+    run = Scripted(code, fifo)
+    requests = server.requests
+    with open(fifo, "wb", buffering=0) as roots:
+        roots.write(ca[:len(ca) // 2])
+        run.tell("begun")
+        run.await_line("second")
+        time.sleep(0.3)   # the second call waits for the read
+        roots.write(ca[len(ca) // 2:])
+    out, err = run.finish()
+    assert run.proc.returncode == 0, err
+    assert json.loads(out) == {key: "served" for key in
+                               ["first", "by the link", "by the link, later",
+                                "by the name, later"]}
+    assert server.requests - requests == 4
 
 
 def test_a_child_forked_while_the_parent_reads_the_stream_never_reads_it(pki, server, tmp_path):

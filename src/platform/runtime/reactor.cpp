@@ -22,9 +22,10 @@
 //
 // post_with_thread must never queue a task that no thread will run. It takes
 // a hold before it reads the state (the same pattern: an ending thread that
-// stored Stopped after the poster read Running sees the hold and goes on),
-// makes sure of a thread (waiting out a Starting, or starting one itself),
-// and only then pushes and lets go.
+// stored Stopped after the poster read Running sees the hold, or once it is
+// let go, the task pushed before, and goes on: it reads the holds before the
+// stacks), makes sure of a thread (waiting out a Starting, or starting one
+// itself), and only then pushes and lets go.
 #include "platform/runtime/reactor.hpp"
 
 #include <pthread.h>
@@ -214,7 +215,11 @@ bool Reactor::busy() const noexcept {
 bool Reactor::stop() noexcept {
   state_.store(State::Stopped);
   for (;;) {
-    if (!queued() && holds_.load() == 0) return true;
+    // The holds first: a post_with_thread that read Running pushes, then
+    // lets go. Read the other way round, the stacks could be read before
+    // its push and the holds after its release, and its task would be left
+    // with no thread.
+    if (holds_.load() == 0 && !queued()) return true;
     State s = State::Stopped;
     if (state_.compare_exchange_strong(s, State::Running)) {
       take_incoming();

@@ -79,7 +79,7 @@ TEST(ModuleRuntime, TasksRunOnAWorkerInPostingOrder) {
     };
     reactor.post(&tasks[i].task);
   }
-  done.wait();
+  qb::testing::wait_seen(done);
   std::lock_guard lock(mutex);
   for (int i = 0; i < kTasks; ++i) ASSERT_EQ(seen[i], i);
 }
@@ -110,7 +110,7 @@ void on_reactor(Reactor& reactor, F fn) {
     c->ran->count_down();
   };
   reactor.post(&call.task);
-  ran.wait();
+  qb::testing::wait_seen(ran);
 }
 
 // A handler that counts what the reactor drove for it, busy while told so.
@@ -274,7 +274,7 @@ TEST(ProcessCell, AForkedChildFillsItsOwnValueAndTheParentKeepsItsOwn) {
     } signal{{}, &ran};
     signal.task.run = [](Task* t) { reinterpret_cast<Signal*>(t)->ran->count_down(); };
     reactor.post(&signal.task);
-    ran.wait();
+    qb::testing::wait_seen(ran);
     return &own != parent && reactor.in_this_process() ? 0 : 1;
   };
   EXPECT_EQ(in_child(runs_its_own), "exit 0");
@@ -291,7 +291,7 @@ TEST(ProcessCell, AChildIsNotBlockedByAnInitialiserRunningInTheParentAtTheFork) 
       return 1;
     });
   });
-  entered.wait();
+  qb::testing::wait_seen(entered);
   auto fills_its_own = [&] {
     auto value = cell.get_or_try_init([]() -> std::expected<int, int> { return 2; });
     return value && **value == 2 ? 0 : 1;

@@ -14,6 +14,15 @@
 
 namespace qb::testing {
 
+// Waits for `latch`, then reads its count once more here. The library's
+// wait may take its last look at the count inside libstdc++, where
+// ThreadSanitizer does not see the acquire that orders what the counting
+// thread wrote before it counted down (a report of a race that is none).
+inline void wait_seen(std::latch& latch) {
+  latch.wait();
+  (void)latch.try_wait();
+}
+
 // The thread that runs a task posted to `reactor` now (one started for it
 // when the reactor has none).
 inline pid_t reactor_thread(rt::Reactor& reactor) {
@@ -30,7 +39,7 @@ inline pid_t reactor_thread(rt::Reactor& reactor) {
     p->ran->count_down();
   };
   reactor.post(&probe.task);
-  ran.wait();
+  wait_seen(ran);
   return tid;
 }
 
