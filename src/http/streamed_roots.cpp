@@ -184,20 +184,18 @@ Read read_stream(Entry& e, std::chrono::milliseconds stall_limit) {
     e.problem = std::move(problem);
     return Read::kDone;
   };
+  if (e.fd < 0) {
+    e.fd = ::open(e.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (e.fd < 0) {
+      return finish(errno == ENOENT ? "does not exist" : detail::cannot_read_text(errno));
+    }
+  }
   char buffer[16384];
   Clock::time_point stall_at = Clock::now() + stall_limit;
   for (;;) {
     const bool raised = rt::poll_if_due();
     if (forked_since(e)) return Read::kForked;
     if (raised) return Read::kInterrupted;
-    // Opened only by a call that may go on: one that a handler stopped
-    // before it began leaves the stream unopened.
-    if (e.fd < 0) {
-      e.fd = ::open(e.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-      if (e.fd < 0) {
-        return finish(errno == ENOENT ? "does not exist" : detail::cannot_read_text(errno));
-      }
-    }
     const Clock::time_point now = Clock::now();
     if (now >= stall_at) {
       return finish("could not be read: nothing arrived for " + text::duration_text(stall_limit));
@@ -225,6 +223,10 @@ Read read_stream(Entry& e, std::chrono::milliseconds stall_limit) {
 
 std::expected<const std::string*, UnreadRoots> read_streamed_roots(
     const std::string& path, std::chrono::milliseconds stall_limit) {
+  // A call stopped already (forked before its work began) makes no entry:
+  // one never opened would stand for a read under way, to a child of this
+  // process and to other names of its stream.
+  if (rt::interrupt_raised()) return std::unexpected(UnreadRoots{true, {}});
   Entry& e = entry_for(path);
   if (e.state.load(std::memory_order_acquire) != Entry::kRead) {
     std::unique_lock lock(e.mutex);

@@ -133,9 +133,11 @@ class Forking:
         return 10
 
 def upload_at_the_signal_check():
+    global started
     signal.signal(signal.SIGALRM, fork)
-    data = [7] * (8 << 20)   # converted a byte at a time: tens of milliseconds
-    signal.setitimer(signal.ITIMER_REAL, 0.002)
+    data = [7] * (1 << 20)   # converted a byte at a time: some milliseconds
+    started = time.monotonic()
+    signal.setitimer(signal.ITIMER_REAL, 0.0002)
     client.upload_file("f", data)
 
 fsm = u.file_service_client_py
@@ -149,6 +151,7 @@ client, call = {
                          lambda: client.list_schemas(max_results=Forking())),
 }[CASE]()
 
+started = time.monotonic()
 try:
     call()
     first = "served"
@@ -158,7 +161,8 @@ except BaseException as e:
 if pid == 0:
     print(json.dumps({"child": first}), flush=True)
     os._exit(0)
-print(json.dumps({"parent": first, "child": child_end(pid)}), flush=True)
+print(json.dumps({"parent": first, "child": child_end(pid), "forked after": forked_at - started}),
+      flush=True)
 """
 
 # One empty message, then the end of the stream: a reply to an upload and a download.
@@ -179,6 +183,8 @@ def test_a_fork_before_the_work_starts_leaves_the_whole_call_to_the_parent(serve
     done = run_python(code + CHILD_END + START_TRIAL)
     assert done.returncode == 0, done.stderr
     child, parent = [json.loads(line) for line in done.stdout.splitlines()]
+    # Before the call's first poll (due 0.1 s into it): not in a wait of its work.
+    assert parent.pop("forked after") < 0.1
     assert parent == {"parent": "served", "child": "exit 0"}
     assert "before this process was forked" in child["child"], child
     sent = [r["path"] for r in server.requests() if r["path"] != "/v1/workspaces:ensure"]

@@ -10,6 +10,12 @@ attempts of every request. Each child reports its in-flight call, which
 fails at once with the fork's words (the call was the parent's) or returns
 a reply that was complete before the fork, and leaves through sys.exit.
 
+The handler forks only while the main thread is marked calling, and the
+mark is set on the instruction before the call: CPython answers pending
+signals at a call's end and at loops and function entries, not between the
+two, so a fork the handler makes falls inside the module's call (or at the
+check that ends it, when the reply is complete).
+
 STORM_SECONDS sets each variant's length (a few seconds unless set).
 """
 import json

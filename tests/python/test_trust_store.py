@@ -481,7 +481,7 @@ def test_two_names_of_the_stream_in_one_process_share_its_read(pki, server, tmp_
         roots.write(ca[:len(ca) // 2])
         run.tell("begun")
         run.await_line("second")
-        time.sleep(0.3)   # the second call waits for the read
+        time.sleep(1)   # the second call has begun to wait for the read
         roots.write(ca[len(ca) // 2:])
     out, err = run.finish()
     assert run.proc.returncode == 0, err

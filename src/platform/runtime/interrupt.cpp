@@ -44,8 +44,9 @@ InterruptScope::InterruptScope(Interrupter* interrupter) noexcept
   tls_interrupter = interrupter;
   const unsigned now = fork_generation();
   tls_generation = tls_call_marked ? tls_call_generation : now;
-  // Forked between the call's first instant and here (by a handler that the
-  // call's signal check ran): nothing of the call may start in this child.
+  // Forked between the call's first instant and here (by code the call ran
+  // before its work: a handler its signal check ran, an argument's
+  // conversion): nothing of the call may start in this child.
   tls_raised = tls_forked = tls_generation != now;
   tls_due = interrupter != nullptr ? Clock::now() + kInterruptPollPeriod : Clock::time_point::max();
 }

@@ -79,9 +79,10 @@ class CallBegun {
 // life of the scope, its first poll due a period after the scope begins;
 // the previous one (and its due instant) comes back afterwards. The scope
 // belongs to the process its call began in (CallBegun), or without one, to
-// the process it began in. Begun in a child that a handler forked since the
-// call began, the scope is stopped from the start, as after a poll that saw
-// the fork: the call's first step fails with kForkedText.
+// the process it began in. Begun in a child forked since the call began (by
+// code the call ran before its work), the scope is stopped from the start,
+// as after a poll that saw the fork: the call's first step fails with
+// kForkedText.
 class InterruptScope {
  public:
   explicit InterruptScope(Interrupter* interrupter) noexcept;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -195,44 +196,102 @@ TEST(StreamedRoots, AnInterruptedReadIsResumedByTheNextCaller) {
   EXPECT_EQ(**roots, pem);
 }
 
-// A second name of the stream, given while a thread reads it under the
+// Records that its thread polled: a caller polls once it waits for the
+// read (or reads itself), so the test knows it has asked.
+class Polled final : public rt::Interrupter {
+ public:
+  bool poll() override {
+    polled.store(true);
+    return false;
+  }
+  std::atomic<bool> polled{false};
+};
+
+// A second name of the stream, given while it is being read under the
 // first, shares that read: two reads would each take part of the bytes and
 // both fail. Later calls by either name are served from memory.
 TEST(StreamedRoots, TwoNamesOfOneStreamShareItsReadInOneProcess) {
   const std::string pem = kPem;
   const std::size_t half = pem.size() / 2;
-  Fifo fifo;
-  int fd = -1;
-  std::jthread writer([&] { fd = fifo.write(pem.substr(0, half), false); });
-  std::atomic<const std::string*> first{nullptr};
-  std::jthread reader([&] {
-    auto roots = http::read_streamed_roots(fifo.path(), 10s);
-    if (roots) first.store(*roots);
-  });
-  writer.join();
-  std::this_thread::sleep_for(50ms);  // the first half is read
-  const std::string link = fifo.link();
-  std::vector<std::expected<const std::string*, http::UnreadRoots>> others(2);
-  std::jthread by_link([&] { others[0] = http::read_streamed_roots(link, 10s); });
-  std::jthread by_spelling(
-      [&] { others[1] = http::read_streamed_roots(fifo.dir() + "//roots", 10s); });
-  std::this_thread::sleep_for(50ms);  // both wait
-  ASSERT_EQ(::write(fd, pem.data() + half, pem.size() - half),
-            static_cast<ssize_t>(pem.size() - half));
-  ::close(fd);
-  reader.join();
-  by_link.join();
-  by_spelling.join();
-  ASSERT_NE(first.load(), nullptr);
-  EXPECT_EQ(*first.load(), pem);
-  for (const auto& other : others) {
-    ASSERT_TRUE(other) << other.error().problem;
-    EXPECT_EQ(*other, first.load());
+  for (const bool interrupted_first : {false, true}) {
+    SCOPED_TRACE(interrupted_first ? "the first read was interrupted" : "a thread reads");
+    Fifo fifo;
+    const std::string link = fifo.link();
+    int fd = -1;
+    std::jthread writer([&] { fd = fifo.write(pem.substr(0, half), false); });
+    std::atomic<const std::string*> first{nullptr};
+    std::jthread reader;
+    if (interrupted_first) {
+      // The stream stays open, half read, for the next caller.
+      RaiseAtOnce interrupter;
+      rt::InterruptScope scope(&interrupter);
+      ASSERT_FALSE(http::read_streamed_roots(fifo.path(), 10s));
+    } else {
+      reader = std::jthread([&] {
+        auto roots = http::read_streamed_roots(fifo.path(), 10s);
+        if (roots) first.store(*roots);
+      });
+    }
+    writer.join();
+    std::vector<std::expected<const std::string*, http::UnreadRoots>> others(2);
+    std::array<Polled, 2> asked;
+    std::vector<std::jthread> callers;
+    for (const std::size_t i : {0u, 1u}) {
+      callers.emplace_back([&, i] {
+        rt::InterruptScope scope(&asked[i]);
+        others[i] = http::read_streamed_roots(i == 0 ? link : fifo.dir() + "//roots", 10s);
+      });
+    }
+    while (!asked[0].polled.load() || !asked[1].polled.load()) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(::write(fd, pem.data() + half, pem.size() - half),
+              static_cast<ssize_t>(pem.size() - half));
+    ::close(fd);
+    callers.clear();
+    if (interrupted_first) {
+      first.store(others[0] ? *others[0] : nullptr);
+    } else {
+      reader.join();
+    }
+    ASSERT_NE(first.load(), nullptr);
+    EXPECT_EQ(*first.load(), pem);
+    for (const auto& other : others) {
+      ASSERT_TRUE(other) << other.error().problem;
+      EXPECT_EQ(*other, first.load());
+    }
+    // No writer comes again, and none is needed.
+    for (const std::string& name : {link, fifo.path()}) {
+      auto again = http::read_streamed_roots(name, 10s);
+      ASSERT_TRUE(again) << name;
+      EXPECT_EQ(*again, first.load());
+    }
   }
-  // No writer comes again, and none is needed.
-  auto again = http::read_streamed_roots(link, 10s);
-  ASSERT_TRUE(again);
-  EXPECT_EQ(*again, first.load());
+}
+
+// A call stopped before its work began (forked since the call began) never
+// opens the stream and leaves no trace of a read: a later call of the
+// process, or of a child of it, reads the stream whole.
+TEST(StreamedRoots, ACallStoppedBeforeItBeganLeavesTheStreamUntouched) {
+  using qb::testing::in_child;
+  Fifo fifo;
+  auto served_with_a_writer = [&] {
+    std::jthread feeds([&] { fifo.write(kPem); });
+    auto roots = http::read_streamed_roots(fifo.path(), 10s);
+    return roots && **roots == kPem ? 0 : 1;
+  };
+  const rt::CallBegun call;
+  EXPECT_EQ(in_child([&] {
+              {
+                rt::InterruptScope scope(nullptr);
+                auto roots = http::read_streamed_roots(fifo.path(), 10s);
+                if (roots || !roots.error().interrupted) return 1;
+              }
+              // Nobody holds the FIFO open for reading.
+              if (::open(fifo.path().c_str(), O_WRONLY | O_NONBLOCK) >= 0 || errno != ENXIO) return 2;
+              return in_child(served_with_a_writer) == "exit 0" ? 0 : 3;
+            }),
+            "exit 0");
 }
 
 // The parent reads a FIFO by a relative name when it forks; in the child
@@ -257,6 +316,10 @@ TEST(StreamedRoots, AChildWhoseNameNowStandsForAnotherStreamReadsThatOne) {
   };
   std::array<char, 4096> cwd{};
   ASSERT_NE(::getcwd(cwd.data(), cwd.size()), nullptr);
+  struct BackHome {  // also when an assertion ends the test early
+    const char* dir;
+    ~BackHome() { EXPECT_EQ(::chdir(dir), 0); }
+  } back_home{cwd.data()};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fifo fifo(c.name);
@@ -292,7 +355,7 @@ TEST(StreamedRoots, AChildWhoseNameNowStandsForAnotherStreamReadsThatOne) {
     reader.join();
     ASSERT_NE(got.load(), nullptr);
     EXPECT_EQ(*got.load(), pem);
-    ASSERT_EQ(::chdir(cwd.data()), 0);
+    EXPECT_EQ(::chdir(cwd.data()), 0);  // before the directories go
   }
 }
 

@@ -185,72 +185,87 @@ TEST(ModuleRuntime, ABusyHandlerKeepsItsThreadPastTheIdleLimit) {
   on_reactor(reactor, [&] { reactor.remove_handler(id); });
 }
 
-// Posters of every kind race threads that end as soon as they run out of
-// work: two posters a reactor, each posting within a few microseconds of
-// its last task's run (as the thread ends) and waiting for the task before
-// the next, so that a task left queued with no thread is not rescued by a
-// later post. Every task runs, and never two of one reactor at once.
+// Posters race threads that end as soon as they run out of work, each
+// posting within a few microseconds of its last task's run (as the thread
+// ends) and waiting for the task before the next, so that a task left
+// queued with no thread is not rescued by a later post of its own. Two
+// posters a reactor mix every kind; a poster alone with post_with_thread
+// has no other poster to rescue its task either. Every task runs, and never
+// two of one reactor at once.
 TEST(ModuleRuntime, PostsRacingTheIdleEndAreNeverLostAndNeverRunTwoAtOnce) {
-  constexpr int kReactors = 2;
-  constexpr int kPostersEach = 2;
-  constexpr int kRounds = 3000;
-  auto runtime = ModuleRuntime::create({.worker_threads = kReactors, .idle_limit = 0ms}).value();
-  struct PerReactor {
-    Reactor* reactor;
-    std::atomic<int> inside{0};
-    std::atomic<bool> overlapped{false};
+  enum class Kinds { Mixed, WithThreadOnly };
+  struct Case {
+    const char* name;
+    int posters_each;
+    Kinds kinds;
   };
-  std::vector<PerReactor> reactors(kReactors);
-  for (auto& r : reactors) r.reactor = &runtime->pick_reactor();
-  struct Counted {
-    Task task;
-    PerReactor* on;
-    std::atomic<bool> ran{false};
-  };
-  std::atomic<int> lost{0}, refused{0};
-  std::vector<std::thread> posters;
-  for (int p = 0; p < kReactors * kPostersEach; ++p) {
-    posters.emplace_back([&, p] {
-      PerReactor& on = reactors[p % kReactors];
-      std::minstd_rand random(p + 1);
-      for (int r = 0; r < kRounds; ++r) {
-        auto* c = new Counted{{}, &on};
-        c->task.run = [](Task* t) {
-          auto* c = reinterpret_cast<Counted*>(t);
-          if (c->on->inside.fetch_add(1) != 0) c->on->overlapped = true;
-          c->on->inside.fetch_sub(1);
-          c->ran = true;
-        };
-        const auto post_at =
-            std::chrono::steady_clock::now() + std::chrono::nanoseconds(random() % 4000);
-        while (std::chrono::steady_clock::now() < post_at) {
+  for (const Case& c : {Case{"two posters of every kind", 2, Kinds::Mixed},
+                        Case{"one poster, post_with_thread", 1, Kinds::WithThreadOnly}}) {
+    SCOPED_TRACE(c.name);
+    constexpr int kReactors = 2;
+    constexpr int kRounds = 3000;
+    auto runtime =
+        ModuleRuntime::create({.worker_threads = kReactors, .idle_limit = 0ms}).value();
+    struct PerReactor {
+      Reactor* reactor;
+      std::atomic<int> inside{0};
+      std::atomic<bool> overlapped{false};
+    };
+    std::vector<PerReactor> reactors(kReactors);
+    for (auto& r : reactors) r.reactor = &runtime->pick_reactor();
+    struct Counted {
+      Task task;
+      PerReactor* on;
+      std::atomic<bool> ran{false};
+    };
+    std::atomic<int> lost{0}, refused{0};
+    std::vector<std::thread> posters;
+    for (int p = 0; p < kReactors * c.posters_each; ++p) {
+      posters.emplace_back([&, p] {
+        PerReactor& on = reactors[p % kReactors];
+        std::minstd_rand random(p + 1);
+        for (int r = 0; r < kRounds; ++r) {
+          auto* counted = new Counted{{}, &on};
+          counted->task.run = [](Task* t) {
+            auto* counted = reinterpret_cast<Counted*>(t);
+            if (counted->on->inside.fetch_add(1) != 0) counted->on->overlapped = true;
+            counted->on->inside.fetch_sub(1);
+            counted->ran = true;
+          };
+          const auto post_at =
+              std::chrono::steady_clock::now() + std::chrono::nanoseconds(random() % 4000);
+          while (std::chrono::steady_clock::now() < post_at) {
+          }
+          const int kind = c.kinds == Kinds::Mixed ? (p + r) % 3 : 2;
+          if (kind == 0) {
+            on.reactor->post(&counted->task);
+          } else if (kind == 1) {
+            on.reactor->post_lazy(&counted->task);
+          } else {
+            refused += !on.reactor->post_with_thread(&counted->task);
+          }
+          const auto deadline = std::chrono::steady_clock::now() + 30s;
+          while (!counted->ran && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+          }
+          if (!counted->ran) {
+            ++lost;  // left in the reactor's stack, so never freed
+            return;
+          }
+          delete counted;
         }
-        if (const int kind = (p + r) % 3; kind == 0) {
-          on.reactor->post(&c->task);
-        } else if (kind == 1) {
-          on.reactor->post_lazy(&c->task);
-        } else {
-          refused += !on.reactor->post_with_thread(&c->task);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!c->ran && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-        if (!c->ran) {
-          ++lost;  // left in the reactor's stack, so never freed
-          return;
-        }
-        delete c;
-      }
-    });
+      });
+    }
+    for (auto& t : posters) t.join();
+    EXPECT_EQ(lost.load(), 0);
+    EXPECT_EQ(refused.load(), 0);
+    std::uint64_t started = 0;
+    for (auto& r : reactors) {
+      EXPECT_FALSE(r.overlapped.load());
+      started += r.reactor->threads_started();
+    }
+    EXPECT_GT(started, std::uint64_t{kReactors}) << "no thread ever ended: nothing raced";
   }
-  for (auto& t : posters) t.join();
-  EXPECT_EQ(lost.load(), 0);
-  EXPECT_EQ(refused.load(), 0);
-  std::uint64_t started = 0;
-  for (auto& r : reactors) {
-    EXPECT_FALSE(r.overlapped.load());
-    started += r.reactor->threads_started();
-  }
-  EXPECT_GT(started, std::uint64_t{kReactors}) << "no thread ever ended: nothing raced";
 }
 
 TEST(ProcessCell, AForkedChildFillsItsOwnValueAndTheParentKeepsItsOwn) {
