@@ -282,7 +282,10 @@ TEST_F(TlsTest, HeldCallsOverlapAndCallsPastTheBoundWait) {
 
   auto single = client_bounded(1);
   const auto queued = in_threads(single, 2, [](http::HttpClient& c, int) { get_whole(c, "/held/blob"); });
-  EXPECT_GT(queued.count(), 1.7 * one.count());
+  // One hold more than a call alone (whose handshake both include, and
+  // which a loaded machine or a sanitizer makes long): overlapping calls
+  // would add next to nothing.
+  EXPECT_GT(queued.count() - one.count(), 0.5);
 }
 
 }  // namespace
