@@ -126,8 +126,9 @@ print(json.dumps({"forks": len(children), "ends": [child_end(pid) for pid in chi
 """
 
 
-@pytest.fixture(scope="module")
+@pytest.fixture
 def server():
+    """A server of the test's own, so that its counts are the test's alone."""
     proc = subprocess.Popen([sys.executable, str(PEERS / "storm_server.py")],
                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     port = json.loads(proc.stdout.readline())["port"]
@@ -149,7 +150,7 @@ def test_no_request_goes_out_twice_under_a_storm_of_forks(server, variant):
     assert len(children) == parent["forks"]
     served = sum(child["outcome"] == "served" for child in children)
     print(f"{variant}: {len(children)} forks, {served} served in the child, the slowest "
-          f"child failed {max([c['after'] for c in children] + [0]):.3f} s after its fork")
+          f"child's call ended {max([c['after'] for c in children] + [0]):.3f} s after its fork")
     for child in children:
         if child["outcome"] != "served":
             assert "before this process was forked" in child["outcome"], child
