@@ -207,6 +207,29 @@ class Polled final : public rt::Interrupter {
   std::atomic<bool> polled{false};
 };
 
+// Begins a read of `fifo` and gives it half of the roots: by a thread
+// (which stores what it gets in `got`), or when `interrupted`, by a read
+// that an interrupt ended (the stream stays open, half read, for the next
+// caller). The writing end stays open: its descriptor is returned.
+int begin_half_read(const Fifo& fifo, bool interrupted, std::jthread& reader,
+                    std::atomic<const std::string*>& got) {
+  const std::string pem = kPem;
+  int fd = -1;
+  std::jthread writer([&] { fd = fifo.write(pem.substr(0, pem.size() / 2), false); });
+  if (interrupted) {
+    RaiseAtOnce interrupter;
+    rt::InterruptScope scope(&interrupter);
+    EXPECT_FALSE(http::read_streamed_roots(fifo.path(), 10s));
+  } else {
+    reader = std::jthread([&fifo, &got] {
+      auto roots = http::read_streamed_roots(fifo.path(), 10s);
+      if (roots) got.store(*roots);
+    });
+  }
+  writer.join();
+  return fd;
+}
+
 // A second name of the stream, given while it is being read under the
 // first, shares that read: two reads would each take part of the bytes and
 // both fail. Later calls by either name are served from memory.
@@ -217,22 +240,9 @@ TEST(StreamedRoots, TwoNamesOfOneStreamShareItsReadInOneProcess) {
     SCOPED_TRACE(interrupted_first ? "the first read was interrupted" : "a thread reads");
     Fifo fifo;
     const std::string link = fifo.link();
-    int fd = -1;
-    std::jthread writer([&] { fd = fifo.write(pem.substr(0, half), false); });
     std::atomic<const std::string*> first{nullptr};
     std::jthread reader;
-    if (interrupted_first) {
-      // The stream stays open, half read, for the next caller.
-      RaiseAtOnce interrupter;
-      rt::InterruptScope scope(&interrupter);
-      ASSERT_FALSE(http::read_streamed_roots(fifo.path(), 10s));
-    } else {
-      reader = std::jthread([&] {
-        auto roots = http::read_streamed_roots(fifo.path(), 10s);
-        if (roots) first.store(*roots);
-      });
-    }
-    writer.join();
+    const int fd = begin_half_read(fifo, interrupted_first, reader, first);
     std::vector<std::expected<const std::string*, http::UnreadRoots>> others(2);
     std::array<Polled, 2> asked;
     std::vector<std::jthread> callers;
@@ -383,22 +393,9 @@ TEST(StreamedRoots, AChildForkedDuringTheReadLeavesTheStreamToItsParent) {
   for (const bool interrupted_first : {false, true}) {
     SCOPED_TRACE(interrupted_first ? "the parent's read was interrupted" : "a thread reads");
     Fifo fifo;
-    int fd = -1;
-    std::jthread writer([&] { fd = fifo.write(pem.substr(0, half), false); });
     std::jthread reader;
     std::atomic<const std::string*> got{nullptr};
-    if (interrupted_first) {
-      // The stream stays open between readers, half read.
-      RaiseAtOnce interrupter;
-      rt::InterruptScope scope(&interrupter);
-      ASSERT_FALSE(http::read_streamed_roots(fifo.path(), 10s));
-    } else {
-      reader = std::jthread([&] {
-        auto roots = http::read_streamed_roots(fifo.path(), 10s);
-        if (roots) got.store(*roots);
-      });
-    }
-    writer.join();
+    const int fd = begin_half_read(fifo, interrupted_first, reader, got);
     std::this_thread::sleep_for(50ms);  // the first half is read
     // The same stream through a descriptor of its own, which the child inherits.
     const int opened = ::open(fifo.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
