@@ -119,7 +119,7 @@ def test_the_child_of_a_handler_fails_at_once_and_the_parent_is_served(server, m
 # timer fires while a large upload's data is converted). Either way the
 # call was the parent's from its first instant: the child sends nothing.
 START_TRIAL = """
-import base64, json, os, signal, sys, time, warnings
+import json, os, signal, time, warnings
 warnings.simplefilter("ignore", DeprecationWarning)   # fork() in a handler
 from quillbrook_sdk import quillbrook_client_py as u
 

@@ -19,21 +19,15 @@ thread_local bool tls_forked = false;
 thread_local unsigned tls_generation = 0;
 thread_local Clock::time_point tls_due = Clock::time_point::max();
 // The process the calling thread's current call (CallBegun) began in.
-thread_local bool tls_call_marked = false;
-thread_local unsigned tls_call_generation = 0;
+thread_local std::optional<unsigned> tls_call_generation;
 
 }  // namespace
 
-CallBegun::CallBegun() noexcept
-    : marked_before_(tls_call_marked), generation_before_(tls_call_generation) {
-  tls_call_marked = true;
+CallBegun::CallBegun() noexcept : generation_before_(tls_call_generation) {
   tls_call_generation = fork_generation();
 }
 
-CallBegun::~CallBegun() {
-  tls_call_marked = marked_before_;
-  tls_call_generation = generation_before_;
-}
+CallBegun::~CallBegun() { tls_call_generation = generation_before_; }
 
 InterruptScope::InterruptScope(Interrupter* interrupter) noexcept
     : previous_(tls_interrupter),
@@ -43,7 +37,7 @@ InterruptScope::InterruptScope(Interrupter* interrupter) noexcept
       due_before_(tls_due) {
   tls_interrupter = interrupter;
   const unsigned now = fork_generation();
-  tls_generation = tls_call_marked ? tls_call_generation : now;
+  tls_generation = tls_call_generation.value_or(now);
   // Forked between the call's first instant and here (by code the call ran
   // before its work: a handler its signal check ran, an argument's
   // conversion): nothing of the call may start in this child.

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 namespace qb::rt {
 
@@ -71,8 +72,7 @@ class CallBegun {
   CallBegun& operator=(const CallBegun&) = delete;
 
  private:
-  bool marked_before_;
-  unsigned generation_before_;
+  std::optional<unsigned> generation_before_;
 };
 
 // Installs an interrupter for the calling thread (none: `nullptr`) for the
